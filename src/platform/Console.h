@@ -1,0 +1,46 @@
+#pragma once
+// The console the display is drawn on: an addressable screen buffer with the semantics of a
+// Windows console (cells of character and attribute, a cursor, a current attribute), shown on
+// a terminal or written as plain text. Only the main thread uses it.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/Cell.h"
+
+/// Attribute bits: 1 blue, 2 green, 4 red, 8 intensity; background always black.
+using Attribute = uint16_t;
+
+struct Rect {
+  int32_t left, top, right, bottom;  // inclusive
+};
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  virtual void SetTitle(std::u16string_view title) = 0;
+  virtual void SetCursorVisible(bool visible) = 0;
+  virtual void SetTextAttribute(Attribute attribute) = 0;
+  virtual Attribute TextAttribute() const = 0;
+  virtual Cell CursorPosition() const = 0;
+  virtual void SetCursorPosition(Cell cell) = 0;
+  /// Width in columns; text wraps there.
+  virtual int32_t Width() const = 0;
+  /// Writes text at the cursor in the current attribute: "\n" to column 0 of the next row,
+  /// "\b" one column left, "\t" to the next multiple of 8, wrapping at the width.
+  virtual void Write(std::u16string_view text) = 0;
+  /// Moves the rectangle's content so that its top-left lands on `destination`, filling the
+  /// uncovered cells with `fill` in attribute `fillAttribute`. Rows are not limited in number.
+  virtual void Scroll(Rect source, Cell destination, char16_t fill, Attribute fillAttribute) = 0;
+  /// Rows above `row` will never be written again: they may be printed for good and forgotten.
+  virtual void Settle(int32_t row) = 0;
+  /// Shows everything written since the last call (redraws changed live rows on a terminal).
+  virtual void Present() = 0;
+  /// Settles and shows everything; the run's display is complete.
+  virtual void Finish() = 0;
+};
+
+/// The console for this process's standard output: a terminal renderer when stdout is a
+/// terminal, else a plain-text writer. Decided once.
+std::unique_ptr<Console> OpenStandardConsole();

@@ -1,0 +1,31 @@
+#pragma once
+// The record one worker thread and the main thread share. `state` is the only hand-off:
+// each side writes its fields before it stores the new state (release) and reads the other
+// side's fields only after loading the state that hands them over (acquire).
+#include <nettle/md5.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/Cell.h"
+#include "support/system/HiResClock.h"
+
+class NamedThread;
+typedef struct WavpackContext WavpackContext;
+
+enum SlotState : int32_t { Idle = 0, Running = 1, Finished = 2 };
+
+struct WorkerSlot {
+  NamedThread* thread = nullptr;  // owning; created on the slot's first file
+  uint32_t fileIndex = 0;
+  Cell linePos;                   // just after the file name on the file's line
+  HiResClock startMark;
+  int32_t spinIndex = 0;
+  bool spinBright = false;
+  int32_t spinRounds = 0;
+  bool digitShown = false;
+  WavpackContext* wavpack = nullptr;  // owning while a file is checked
+  md5_ctx md5{};
+  std::atomic<uint64_t> samplesDecoded{0};
+  std::atomic<int32_t> state{Idle};
+};
