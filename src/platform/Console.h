@@ -37,6 +37,8 @@ class Console {
   virtual void Settle(int32_t row) = 0;
   /// Shows everything written since the last call (redraws changed live rows on a terminal).
   virtual void Present() = 0;
+  /// Sounds the terminal's bell (nothing without a terminal).
+  virtual void Bell() {}
   /// Settles and shows everything; the run's display is complete.
   virtual void Finish() = 0;
 };

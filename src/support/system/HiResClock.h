@@ -4,6 +4,7 @@
 /// Elapsed wall time in milliseconds from a start mark (CLOCK_MONOTONIC as the counter).
 class HiResClock {
  public:
+  /// Initialises the process-wide clock state on first use, then takes the start mark.
   HiResClock();
   void Restart();
   uint32_t ElapsedMs() const;
@@ -12,3 +13,19 @@ class HiResClock {
  private:
   uint64_t start_ = 0;
 };
+
+/// Where the clock's readings come from. The real one is CLOCK_MONOTONIC in nanoseconds, so
+/// the tick count is never used outside tests.
+class ClockSource {
+ public:
+  virtual ~ClockSource() = default;
+  /// Counts per second of the counter; 0 when there is none.
+  virtual uint64_t CounterFrequency() = 0;
+  virtual uint64_t CounterValue() = 0;
+  /// Milliseconds since some start, wrapping at 2^32.
+  virtual uint32_t TickCount() = 0;
+};
+
+/// Installs a source (null restores the real one) and forgets the one-time initialisation,
+/// so the next HiResClock chooses again. Tests only, with no clock in use on another thread.
+void SetClockSourceForTests(ClockSource* source);

@@ -10,7 +10,7 @@ class SharedString {
  public:
   SharedString();
   SharedString(const char16_t* text);  // null gives the empty text
-  SharedString(std::u16string_view text);
+  SharedString(std::u16string_view text);  // texts end at their first NUL, here and below
   SharedString(const SharedString& other);  // shares the block
   SharedString& operator=(const SharedString& other);  // Assign(other)
   ~SharedString();
@@ -46,9 +46,13 @@ class SharedString {
   uint32_t Capacity() const;
   int32_t RefCount() const;
   bool SharesBlockWith(const SharedString& other) const;
+  /// Makes the next block allocation throw std::bad_alloc (tests of the failure rule).
+  static void FailNextAllocationForTests();
 
  private:
   struct StringBuffer;
+  static StringBuffer* NewBlock(uint64_t capacity);
+  static void ReleaseBlock(StringBuffer* block);
   void ReserveLength(uint32_t n, bool keepText);
   void FormatFrom(std::u16string text);
 

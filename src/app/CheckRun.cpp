@@ -1,0 +1,334 @@
+#include "app/CheckRun.h"
+
+#include <wavpack/wavpack.h>
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+
+#include "app/BadFileList.h"
+#include "app/Colours.h"
+#include "app/ConsoleDrawing.h"
+#include "discovery/FileFinder.h"
+#include "platform/Console.h"
+#include "platform/ConsoleText.h"
+#include "platform/Sound.h"
+#include "support/system/NamedThread.h"
+#include "support/text/Format.h"
+#include "support/text/NumberText.h"
+#include "verify/DecodeWorker.h"
+#include "verify/WavpackFile.h"
+
+namespace {
+
+constexpr uint64_t kUnknownCount = UINT64_MAX;
+
+struct Segment {
+  Attribute colour;
+  std::u16string text;
+};
+
+char16_t FoldAZ(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+
+bool SameFolder(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAZ(a[i]) != FoldAZ(b[i])) return false;
+  }
+  return true;
+}
+
+// Rows a line takes when written from column 0 at this width; a line that fills the last
+// column moves the cursor on before its line feed, as the console does.
+int32_t RowsNeeded(const std::u16string& text, int32_t width) {
+  int32_t column = 0;
+  for (char16_t ch : text) column = (ch == u'\t') ? (column / 8 + 1) * 8 : column + 1;
+  return width > 0 ? column / width + 1 : 1;
+}
+
+void AppendHex(std::u16string& line, const uint8_t digest[16]) {
+  static const char16_t kHex[] = u"0123456789abcdef";
+  line.resize(6);
+  for (int i = 0; i < 16; ++i) {
+    line.push_back(kHex[digest[i] >> 4]);
+    line.push_back(kHex[digest[i] & 15]);
+  }
+}
+
+uint64_t HeaderCount(WavpackContext* wpc) {
+  const int64_t n = WavpackGetNumSamples64(wpc);
+  return n < 0 ? kUnknownCount : static_cast<uint64_t>(n);
+}
+
+}  // namespace
+
+uint32_t SlotCountFor(uint32_t processorCount, uint32_t fileCount) {
+  const uint32_t limit = std::min<uint32_t>(std::max<uint32_t>(processorCount, 1), 4);
+  return fileCount < limit ? fileCount : limit;
+}
+
+const char16_t* PluralSuffix(int64_t n) { return n == 1 ? u"" : u"s"; }
+
+void AlertBeep() {
+  Tone tones[48];
+  for (int i = 0; i < 48; i += 2) {
+    tones[i] = {50, 10};
+    tones[i + 1] = {51, 10};
+  }
+  PlayTones(tones, 48);
+}
+
+CheckRun::CheckRun(Console& console, const FileFinder& files, BadFileList& badList,
+                   uint32_t slotCount, CheckHooks hooks)
+    : console_(console),
+      files_(files),
+      badList_(badList),
+      hooks_(std::move(hooks)),
+      slotCount_(slotCount),
+      slots_(new WorkerSlot[slotCount]),
+      nextLinePos_(console.CursorPosition()) {}
+
+CheckRun::~CheckRun() { DestroyThreads(); }
+
+void CheckRun::DestroyThreads() {
+  for (uint32_t i = 0; i < slotCount_; ++i) {
+    if (slots_[i].thread != nullptr) NamedThread::Destroy(slots_[i].thread);
+  }
+  // Only now, with no worker left, may a file that was still being decoded be closed.
+  for (uint32_t i = 0; i < slotCount_; ++i) CloseFile(slots_[i]);
+}
+
+void CheckRun::CloseFile(WorkerSlot& slot) {
+  if (slot.wavpack != nullptr) {
+    WavpackCloseFile(slot.wavpack);
+    slot.wavpack = nullptr;
+  }
+  slot.state.store(Idle, std::memory_order_release);
+}
+
+bool CheckRun::AnySlotBusy() const {
+  for (uint32_t i = 0; i < slotCount_; ++i) {
+    if (slots_[i].state.load(std::memory_order_acquire) != Idle) return true;
+  }
+  return false;
+}
+
+void CheckRun::Show() {
+  console_.Settle(SettledRow(slots_.get(), slotCount_, nextLinePos_));
+  console_.Present();
+}
+
+bool CheckRun::Loop() {
+  const uint32_t fileCount = files_.Count();
+  while (nextIndex_ < fileCount || AnySlotBusy()) {
+    hooks_.sleepMs(16);
+    for (uint32_t i = 0; i < slotCount_; ++i) {
+      WorkerSlot& slot = slots_[i];
+      int32_t state = slot.state.load(std::memory_order_acquire);
+      if (state == Finished) {
+        if (!Judge(slot)) return false;
+        state = Idle;
+      } else if (state == Running) {
+        DrawLiveLine(console_, slot, HeaderCount(slot.wavpack), slot.startMark.ElapsedMs());
+        continue;
+      }
+      if (state == Idle && nextIndex_ < fileCount && !Assign(slot, i)) return false;
+    }
+    Show();
+  }
+  Show();
+  return true;
+}
+
+bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
+  console_.SetCursorPosition(nextLinePos_);
+  const std::u16string path = files_.PathAt(nextIndex_);
+  const size_t cut = path.rfind(u'/');
+  std::u16string folder, name;
+  if (cut == std::u16string::npos) {
+    name = path;
+  } else {
+    folder = (cut == 0) ? u"/" : path.substr(0, cut);
+    name = path.substr(cut + 1);
+  }
+
+  if (!SameFolder(folder, currentFolder_)) {
+    console_.SetTextAttribute(colour::kBrightWhite);
+    const bool endsInColon = !folder.empty() && folder.back() == u':';
+    console_.Write(FormatText(u"\n> %s%s\n", DisplaySafeText(folder), endsInColon ? u"" : u":"));
+    currentFolder_ = folder;
+  }
+
+  bool startedThread = true;
+  if (slot.thread == nullptr) {
+    slot.thread = NamedThread::Create(FormatText(u"QBrook%d", index), DecodeWorker, &slot);
+    startedThread = slot.thread->Start();
+  }
+
+  char openError[256] = {};
+  slot.wavpack = OpenForCheck(path, openError);
+
+  console_.SetTextAttribute(colour::kBrightWhite);
+  console_.Write(FormatText(u"% 4i", nextIndex_ + 1));
+  console_.SetTextAttribute(colour::kGrey);
+  console_.Write(FormatText(u"/%i:  ", files_.Count()));
+  const bool oldFormat = slot.wavpack != nullptr && WavpackGetVersion(slot.wavpack) < 4;
+  console_.SetTextAttribute(oldFormat ? colour::kYellow : colour::kGrey);
+  console_.Write(DisplaySafeText(name));
+
+  if (slot.wavpack == nullptr) {
+    ++nextIndex_;
+    return ReportOpenFailure(path, openError);
+  }
+
+  KeepRoomForLiveLine(console_);
+  slot.linePos = console_.CursorPosition();
+  console_.Write(u"\n");
+  nextLinePos_ = console_.CursorPosition();
+
+  slot.fileIndex = nextIndex_;
+  slot.spinIndex = 0;
+  slot.spinRounds = 0;
+  slot.digitShown = false;
+  slot.spinBright = true;
+  slot.startMark.Restart();
+  slot.samplesDecoded.store(0, std::memory_order_relaxed);
+  slot.state.store(Running, std::memory_order_release);
+  ++nextIndex_;
+  if (!startedThread) CheckOnThisThread(slot);
+  return true;
+}
+
+void CheckRun::CheckOnThisThread(WorkerSlot& slot) {
+  // Without its worker the slot would stay Running for ever; decode here so the file is judged.
+  static DecodeBuffers buffers;
+  const std::atomic<bool> noStop{false};
+  DecodeSlotFile(slot, buffers, noStop);
+}
+
+bool CheckRun::ReportOpenFailure(const std::u16string& path, const char* openError) {
+  std::u16string reason = FormatText(u"%S", openError);
+  for (char16_t& ch : reason) {
+    if (ch < 0x20 || ch == 0x7F) ch = u'?';
+  }
+  if (!badList_.WritePath(path)) return false;
+  console_.SetTextAttribute(colour::kBrightRed);
+  console_.Write(u"\n\t\tCouldn't open!\n");
+  if (!badList_.WriteText(u"# Couldn't open!\n") || !badList_.Flush()) return false;
+  console_.SetTextAttribute(colour::kRed);
+  console_.Write(FormatText(u"\t\t (\"%s\")\n", reason));
+  if (!badList_.WriteText(FormatText(u"# (\"%s\")\n", reason)) || !badList_.Flush()) return false;
+  nextLinePos_ = console_.CursorPosition();
+  ++badCount_;
+  Show();
+  hooks_.alertBeep();
+  return true;
+}
+
+void CheckRun::PrintInserted(int32_t& row, const std::u16string& prefix, uint16_t colour,
+                             const std::u16string& text) {
+  const int32_t rows = RowsNeeded(prefix + text, console_.Width());
+  for (int32_t k = 0; k < rows; ++k) {
+    InsertConsoleLine(console_, row, slots_.get(), slotCount_, nextLinePos_);
+  }
+  console_.SetCursorPosition({0, row});
+  console_.Write(prefix);
+  console_.SetTextAttribute(colour);
+  console_.Write(text);
+  console_.Write(u"\n");
+  row += rows;
+}
+
+bool CheckRun::Judge(WorkerSlot& slot) {
+  WavpackContext* wpc = slot.wavpack;
+  console_.SetCursorPosition(slot.linePos);
+  console_.Write(u"  ");
+
+  std::u16string dataLine = u"data: 00000000000000000000000000000000";
+  std::u16string md5Line = u" md5: 00000000000000000000000000000000";
+  bool md5Unreadable = false;
+  bool md5Mismatch = false;
+  const int mode = WavpackGetMode(wpc);
+  if ((mode & MODE_MD5) && (mode & MODE_LOSSLESS)) {
+    uint8_t computed[16];
+    uint8_t stored[16];
+    md5_digest(&slot.md5, sizeof computed, computed);
+    if (!WavpackGetMD5Sum(wpc, stored)) {
+      md5Unreadable = true;
+    } else {
+      AppendHex(dataLine, computed);
+      AppendHex(md5Line, stored);
+      md5Mismatch = std::memcmp(computed, stored, sizeof computed) != 0;
+    }
+  }
+
+  const uint64_t expected = HeaderCount(wpc);
+  const uint64_t decoded = slot.samplesDecoded.load(std::memory_order_relaxed);
+  const bool countKnown = expected != kUnknownCount;
+  const int badBlocks = WavpackGetNumErrors(wpc);
+  const bool countWrong = countKnown && decoded != expected;
+  const bool bad = countWrong || badBlocks != 0 || md5Unreadable || md5Mismatch;
+
+  if (bad) {
+    console_.Write(u"   \n");
+  } else {
+    console_.SetTextAttribute(colour::kBrightGreen);
+    console_.Write(u"OK \n");
+  }
+  int32_t row = slot.linePos.row + 1;
+
+  if (!countKnown) PrintInserted(row, u"\t\t", colour::kYellow, u"sample count unknown (-1)");
+
+  if (bad) {
+    ++badCount_;
+    if (!badList_.WritePath(files_.PathAt(slot.fileIndex))) return false;
+
+    if (countWrong) {
+      const bool smaller = decoded < expected;
+      const std::u16string head =
+          smaller ? u"File smaller than expected  " : u"File larger than expected  ";
+      const std::u16string counts =
+          FormatText(smaller ? u"(%s < %s frames)." : u"(%s > %s frames).",
+                     GroupedNumber(static_cast<int64_t>(decoded)),
+                     GroupedNumber(static_cast<int64_t>(expected)));
+      const int32_t at = row;
+      PrintInserted(row, u"\t\t", colour::kBrightRed, head + counts);
+      // The counts are drawn in the darker red after the bright heading.
+      console_.SetCursorPosition({static_cast<int32_t>(16 + head.size()), at});
+      console_.SetTextAttribute(colour::kRed);
+      console_.Write(counts);
+      if (!badList_.WriteText(u"# " + head + counts + u"\n") || !badList_.Flush()) return false;
+      Show();
+      hooks_.alertBeep();
+    }
+    if (badBlocks != 0) {
+      const std::u16string text =
+          FormatText(u"File has %i bad block%s.", badBlocks, PluralSuffix(badBlocks));
+      PrintInserted(row, u"\t\t", colour::kBrightRed, text);
+      if (!badList_.WriteText(u"# " + text + u"\n") || !badList_.Flush()) return false;
+      Show();
+      hooks_.alertBeep();
+    }
+    if (md5Unreadable) {
+      PrintInserted(row, u"\t\t", colour::kBrightRed, u"Couldn't read MD5 hash.");
+      if (!badList_.WriteText(u"# Couldn't read MD5 hash.\n") || !badList_.Flush()) return false;
+      Show();
+      hooks_.alertBeep();
+    } else if (md5Mismatch) {
+      PrintInserted(row, u"\t\t ", colour::kCyan, md5Line);
+      if (!badList_.WriteText(u"#  " + md5Line + u"\n") || !badList_.Flush()) return false;
+      PrintInserted(row, u"\t\t ", colour::kCyan, dataLine);
+      if (!badList_.WriteText(u"#  " + dataLine + u"\n") || !badList_.Flush()) return false;
+      PrintInserted(row, u"\t\t", colour::kBrightRed, u"Data didn't match stored MD5 hash.");
+      if (!badList_.WriteText(u"# Data didn't match stored MD5 hash.\n") || !badList_.Flush()) {
+        return false;
+      }
+      Show();
+      hooks_.alertBeep();
+    }
+  }
+
+  console_.SetTextAttribute(colour::kGrey);
+  CloseFile(slot);
+  return true;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The check loop: keeps up to four files in progress, one per worker slot, draws their live
+// lines, judges each finished file and refills its slot at once.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Cell.h"
+#include "verify/WorkerSlot.h"
+
+class Console;
+class FileFinder;
+class BadFileList;
+
+/// What the loop needs from the world beyond the console and the files; tests replace it.
+struct CheckHooks {
+  std::function<void()> alertBeep;
+  void (*sleepMs)(uint32_t) = nullptr;
+};
+
+/// min(processors, 4, files), at least 1 when there are files.
+uint32_t SlotCountFor(uint32_t processorCount, uint32_t fileCount);
+
+/// "" for 1, else "s".
+const char16_t* PluralSuffix(int64_t n);
+
+/// The alert sound: 24 pairs of 50 Hz and 51 Hz tones, 10 ms each; silent without a device.
+void AlertBeep();
+
+class CheckRun {
+ public:
+  CheckRun(Console& console, const FileFinder& files, BadFileList& badList, uint32_t slotCount,
+           CheckHooks hooks);
+  /// Stops and destroys every worker thread, then closes any file still open.
+  ~CheckRun();
+
+  /// Runs until every file is judged. False when a write to the bad-file list failed: the
+  /// caller then takes the write-error exit.
+  bool Loop();
+  /// Stops the workers; afterwards no thread touches a slot.
+  void DestroyThreads();
+
+  uint32_t BadCount() const { return badCount_; }
+  Cell NextLinePos() const { return nextLinePos_; }
+
+ private:
+  bool AnySlotBusy() const;
+  bool Assign(WorkerSlot& slot, uint32_t index);
+  bool ReportOpenFailure(const std::u16string& path, const char* openError);
+  bool Judge(WorkerSlot& slot);
+  void PrintInserted(int32_t& row, const std::u16string& prefix, uint16_t colour,
+                     const std::u16string& text);
+  void CloseFile(WorkerSlot& slot);
+  void CheckOnThisThread(WorkerSlot& slot);
+  void Show();
+
+  Console& console_;
+  const FileFinder& files_;
+  BadFileList& badList_;
+  CheckHooks hooks_;
+  uint32_t slotCount_;
+  std::unique_ptr<WorkerSlot[]> slots_;
+  uint32_t nextIndex_ = 0;
+  uint32_t badCount_ = 0;
+  Cell nextLinePos_;
+  std::u16string currentFolder_;
+};

@@ -1,0 +1,118 @@
+#include "app/ConsoleDrawing.h"
+
+#include <algorithm>
+
+#include "app/Colours.h"
+#include "support/text/Format.h"
+
+namespace {
+
+constexpr char16_t kSpinner[] = u"*\\|/-";
+constexpr uint32_t kFrameMs = 50;
+constexpr uint32_t kDigitDelayMs = 3000;
+
+void WriteIn(Console& console, Attribute attribute, std::u16string_view text) {
+  console.SetTextAttribute(attribute);
+  console.Write(text);
+}
+
+}  // namespace
+
+void DrawBanner(Console& console, const char* libraryVersion, void (*sleepMs)(uint32_t)) {
+  WriteIn(console, colour::kBrightCyan, u"\n- Quillbrook v2.0 BETA2 -  ");
+  WriteIn(console, colour::kCyan, u"sound");
+  const Cell dot = console.CursorPosition();
+  WriteIn(console, colour::kBlack, u".");
+  WriteIn(console, colour::kBrightCyan, u"proof");
+  WriteIn(console, colour::kCyan, u" verifier");
+  WriteIn(console, colour::kBrightWhite, u"\n");
+  WriteIn(console, colour::kCyan,
+          FormatText(u"    built with Wavpack %S\n", libraryVersion ? libraryVersion : ""));
+  WriteIn(console, colour::kGrey, u" __\n\n");
+  const Cell afterBanner = console.CursorPosition();
+  console.Settle(dot.row);
+  console.Present();
+
+  // The colour index runs 0..4..0..4; each arrival at 4 is one round.
+  int32_t k = 0, step = 1, rounds = 5;
+  while (rounds > 0) {
+    sleepMs(kFrameMs);
+    console.SetCursorPosition(dot);
+    Attribute attribute = colour::kBlack;
+    switch (k) {
+      case 0:
+        if (step == -1) step = 1;
+        break;
+      case 1: attribute = colour::kRed; break;
+      case 2: attribute = colour::kMagenta; break;
+      case 3: attribute = colour::kBrightRed; break;
+      default:
+        attribute = colour::kBrightMagenta;
+        if (step == 1) {
+          step = -1;
+          --rounds;
+        }
+        break;
+    }
+    WriteIn(console, attribute, u".");
+    console.Present();
+    k += step;
+  }
+  console.SetCursorPosition(afterBanner);
+  console.SetTextAttribute(colour::kGrey);
+  console.Settle(afterBanner.row);
+  console.Present();
+}
+
+int32_t ProgressDigit(uint64_t decoded, uint64_t header) {
+  if (header == kUnknownSampleCount) return 0;
+  if (header == 0) return decoded > 0 ? 9 : 0;
+  if (decoded >= header) return 9;
+  const auto tenths = static_cast<uint64_t>(static_cast<unsigned __int128>(decoded) * 10 / header);
+  return static_cast<int32_t>(std::min<uint64_t>(tenths, 9));
+}
+
+void DrawLiveLine(Console& console, WorkerSlot& slot, uint64_t headerSamples, uint32_t elapsedMs) {
+  console.SetCursorPosition(slot.linePos);
+  console.Write(u"  ");
+  const int32_t digit =
+      ProgressDigit(slot.samplesDecoded.load(std::memory_order_relaxed), headerSamples);
+  console.SetTextAttribute(colour::kCyan);
+  // A file already half done after three seconds is nearly finished: no digit at all.
+  if (!slot.digitShown && elapsedMs >= kDigitDelayMs && digit <= 4) slot.digitShown = true;
+  if (slot.digitShown) console.Write(FormatText(u"%i ", digit));
+  console.SetTextAttribute(slot.spinBright ? colour::kBrightCyan : colour::kCyan);
+  const char16_t spin[] = {kSpinner[slot.spinIndex % 5], 0};
+  console.Write(spin);
+  console.Write(slot.digitShown ? u"\b\b\b" : u"\b");
+  if (++slot.spinIndex == 5) {
+    slot.spinIndex = 0;
+    if (++slot.spinRounds == 4) {
+      slot.spinRounds = 0;
+      slot.spinBright = !slot.spinBright;
+    }
+  }
+}
+
+void InsertConsoleLine(Console& console, int32_t row, WorkerSlot* slots, uint32_t slotCount,
+                       Cell& nextLinePos) {
+  console.Scroll(Rect{0, row, INT32_MAX, INT32_MAX}, Cell{0, row + 1}, u' ', colour::kBlack);
+  for (uint32_t i = 0; i < slotCount; ++i) {
+    if (slots[i].linePos.row >= row) ++slots[i].linePos.row;
+  }
+  ++nextLinePos.row;
+}
+
+int32_t SettledRow(const WorkerSlot* slots, uint32_t slotCount, Cell nextLinePos) {
+  int32_t row = nextLinePos.row;
+  for (uint32_t i = 0; i < slotCount; ++i) {
+    if (slots[i].state.load(std::memory_order_acquire) != Idle) {
+      row = std::min(row, slots[i].linePos.row);
+    }
+  }
+  return row;
+}
+
+void KeepRoomForLiveLine(Console& console) {
+  if (console.CursorPosition().column + kLiveLineCells >= console.Width()) console.Write(u"\n");
+}

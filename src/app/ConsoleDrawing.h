@@ -1,0 +1,42 @@
+#pragma once
+// What the check run draws on the console besides plain text: the banner with its animated
+// dot, the live line of a running slot, and line insertion that keeps remembered cells valid.
+#include <cstdint>
+
+#include "platform/Console.h"
+#include "verify/WorkerSlot.h"
+
+/// Header sample count meaning "unknown" (the library's -1).
+inline constexpr uint64_t kUnknownSampleCount = UINT64_MAX;
+
+/// Cells the live line and the verdict use after a file name: "  ", digit, space, spinner.
+inline constexpr int32_t kLiveLineCells = 5;
+
+/// Prints the banner (title, credits with the dot, library version, rule) and runs the dot
+/// animation: 37 frames `sleepMs(50)` apart, each presented, ending in bright magenta. The dot
+/// row stays live until the animation ends; then the banner settles and the cursor is left at
+/// the start of the line after it, in grey.
+void DrawBanner(Console& console, const char* libraryVersion, void (*sleepMs)(uint32_t));
+
+/// The progress digit for `decoded` of `header` samples: 10 * decoded / header capped at 9,
+/// without overflow; 0 when the header count is unknown; 9 for any decoded samples of a
+/// header count of 0 (0 when none were decoded).
+int32_t ProgressDigit(uint64_t decoded, uint64_t header);
+
+/// Draws a running slot's live line at its `linePos` and steps its spinner. `elapsedMs` is the
+/// time since the slot's start mark; `headerSamples` may be kUnknownSampleCount.
+void DrawLiveLine(Console& console, WorkerSlot& slot, uint64_t headerSamples, uint32_t elapsedMs);
+
+/// Opens a blank row at `row` by moving everything from `row` down one row (fill: space,
+/// attribute 0), and moves every remembered row at or below it: each slot's `linePos` (idle
+/// ones too) and `nextLinePos`. The cursor does not move.
+void InsertConsoleLine(Console& console, int32_t row, WorkerSlot* slots, uint32_t slotCount,
+                       Cell& nextLinePos);
+
+/// The topmost row that can still be written: the smallest of the busy slots' `linePos` rows
+/// and `nextLinePos`'s row. Rows above it never change again (pass it to Console::Settle).
+int32_t SettledRow(const WorkerSlot* slots, uint32_t slotCount, Cell nextLinePos);
+
+/// After a file name: starts a new row when fewer than kLiveLineCells cells are left on this
+/// one, so that the spinner and the verdict never spill into the next file's line.
+void KeepRoomForLiveLine(Console& console);

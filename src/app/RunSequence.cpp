@@ -1,0 +1,176 @@
+#include "app/RunSequence.h"
+
+#include <limits.h>
+#include <wavpack/wavpack.h>
+
+#include <memory>
+
+#include "app/BadFileList.h"
+#include "app/Colours.h"
+#include "app/ConsoleDrawing.h"
+#include "app/FolderMenu.h"
+#include "discovery/FallbackPath.h"
+#include "discovery/FileFinder.h"
+#include "discovery/PathClassify.h"
+#include "platform/Console.h"
+#include "platform/ConsoleText.h"
+#include "platform/Keyboard.h"
+#include "platform/ProcessEnv.h"
+#include "platform/ShellOpen.h"
+#include "support/system/HiResClock.h"
+#include "support/system/SystemProbe.h"
+#include "support/text/Format.h"
+#include "support/text/NumberText.h"
+#include "support/text/Utf.h"
+
+namespace {
+
+// A fallback name can be taken between the check and the create; try the next free one.
+constexpr int kFallbackTries = 16;
+
+bool OpenBadList(BadFileList& list, std::u16string& path, const std::u16string& target) {
+  path = target;
+  if (path.empty() || path.back() != u'/') path += u'/';
+  path += u"BadFiles.txt";
+  if (list.Create(path, false)) return true;
+  for (int i = 0; i < kFallbackTries; ++i) {
+    path = FallbackBadListPath();
+    if (list.Create(path, true)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+RunHooks DefaultRunHooks() {
+  RunHooks hooks;
+  hooks.processorCount = TheSystemProbe().activeProcessorCount;
+  hooks.check.alertBeep = AlertBeep;
+  hooks.check.sleepMs = SleepMs;
+  hooks.registerFolderMenu = [] { RegisterFolderMenu(); };
+  hooks.openList = [](const std::u16string& path) {
+    if (InDesktopSession()) OpenInDesktop(EncodeBytes(path));
+  };
+  hooks.canWaitForKey = StdinIsTerminal;
+  hooks.waitForKey = WaitForKeyPress;
+  return hooks;
+}
+
+namespace {
+
+// Steps from the target to the summary. Returns the exit code; `writeFailed` marks the
+// write-error exit, which skips the scan time and the key prompt.
+int CheckTarget(Console& console, std::u16string target, bool targetFits, const RunHooks& hooks,
+                bool& writeFailed) {
+  if (targetFits) NormalisePath(target);
+  FileFinder files;
+  if (targetFits && !target.empty() && IsFolder(target)) {
+    console.Write(IsDrive(target)
+                      ? FormatText(u" Locating all .wv files on drive %s ", DisplaySafeText(target))
+                      : FormatText(u" Locating all .wv files below '%s': ", DisplaySafeText(target)));
+    if (IsRecycleBin(target) || IsVolumeInfoFolder(target)) {
+      console.SetTextAttribute(colour::kYellow);
+      console.Write(u"\n .. system path, skipping.\n");
+      return kExitOk;
+    }
+    console.Present();
+    files.Search(SortByName, false, target, u"*.wv");
+    console.Write(u"\n");
+    if (files.Count() == 0) {
+      console.SetTextAttribute(colour::kYellow);
+      console.Write(u" .. none found, aborting.\n");
+      return kExitOk;
+    }
+    console.Write(FormatText(u" .. %i found.\n", files.Count()));
+  } else if (targetFits && IsExistingFile(target)) {
+    console.Write(u" Checking file:\n");
+    files.AddFile(target);
+  } else {
+    console.SetTextAttribute(colour::kBrightRed);
+    console.Write(FormatText(u"Invalid path '%s'\n", DisplaySafeText(target)));
+    return kExitFailed;
+  }
+
+  BadFileList badList;
+  std::u16string badListPath;
+  if (!OpenBadList(badList, badListPath, target)) {
+    console.SetTextAttribute(colour::kBrightRed);
+    console.Write(FormatText(u"Couldn't open '%s' - aborting\n", DisplaySafeText(badListPath)));
+    return kExitFailed;
+  }
+
+  CheckRun run(console, files, badList, SlotCountFor(hooks.processorCount, files.Count()),
+               hooks.check);
+  const bool written = run.Loop();
+  run.DestroyThreads();
+  // Closing writes back what is still buffered; a failure there is a failed write too.
+  if (!badList.Close() || !written) {
+    console.SetCursorPosition(run.NextLinePos());
+    console.Write(u"\nError writing to BadFiles.txt - disk full?\n... aborting.\n");
+    writeFailed = true;
+    return kExitFailed;
+  }
+
+  console.SetCursorPosition(run.NextLinePos());
+  console.SetTextAttribute(colour::kGrey);
+  console.Write(u"____________________________________________\n\n");
+  if (run.BadCount() == 0) {
+    console.SetTextAttribute(colour::kBrightGreen);
+    console.Write(files.Count() == 1 ? u" File checks out.\n" : u" All files check out.\n");
+    RemoveFile(EncodeBytes(badListPath));
+  } else {
+    console.SetTextAttribute(colour::kBrightRed);
+    console.Write(FormatText(u"* %i file%s bad.\n", run.BadCount(),
+                             run.BadCount() == 1 ? u" is" : u"s are"));
+    console.SetTextAttribute(colour::kGrey);
+    console.Write(FormatText(u" Bad files are listed in '%s'.\n", DisplaySafeText(badListPath)));
+    hooks.openList(badListPath);
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunQuillbrook(Console& console, const std::vector<std::string>& args, const RunHooks& hooks) {
+  console.SetTitle(u"Quillbrook");
+  hooks.registerFolderMenu();
+  HiResClock scanStart;
+  console.SetCursorVisible(false);
+  DrawBanner(console, WavpackGetLibraryVersionString(), hooks.check.sleepMs);
+
+  std::string targetBytes;
+  if (!args.empty()) {
+    targetBytes = args[0];
+  } else if (!CurrentFolder(targetBytes)) {
+    targetBytes.clear();
+  }
+  // A path too long for the file system is refused rather than cut into another path.
+  const bool targetFits = targetBytes.size() < PATH_MAX;
+  bool writeFailed = false;
+  const int result =
+      CheckTarget(console, DecodeBytes(targetBytes), targetFits, hooks, writeFailed);
+  if (writeFailed) {
+    console.Finish();
+    console.SetCursorVisible(true);
+    return result;
+  }
+
+  console.SetTextAttribute(colour::kGrey);
+  if (scanStart.ElapsedMs() >= 1000) {
+    const uint32_t ms = scanStart.ElapsedMs();
+    const Duration d{static_cast<int32_t>(ms / 3600000),
+                     static_cast<int32_t>((ms % 3600000) / 60000),
+                     static_cast<float>(ms % 60000) / 1000.0f};
+    console.Write(FormatText(u"\n Scan time:  %s\n", DurationText(d)));
+  }
+  // Nobody can press a key when standard input is not a terminal, so there is no prompt.
+  const bool wait = hooks.canWaitForKey();
+  if (wait) {
+    console.Bell();
+    console.Write(u"\nPress any key to exit. ");
+  }
+  console.Finish();
+  if (wait) hooks.waitForKey();
+  console.SetCursorVisible(true);
+  return result;
+}

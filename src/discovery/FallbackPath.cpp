@@ -1,0 +1,46 @@
+#include "discovery/FallbackPath.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "discovery/PathClassify.h"
+#include "platform/FileListing.h"
+#include "support/text/Utf.h"
+
+namespace {
+
+std::u16string TempFolder() {
+  const char* value = std::getenv("TMPDIR");
+  std::u16string folder = DecodeBytes(value != nullptr && value[0] != 0 ? value : "/tmp");
+  if (!folder.empty() && folder.back() == u'/') folder.pop_back();
+  return folder;
+}
+
+// A dangling link counts as taken too: creating the list through it would write wherever the
+// link points, in a folder that others can write to.
+bool IsTaken(const std::u16string& path) {
+  return IsExistingFile(path) || IsSymbolicLink(EncodeBytes(path));
+}
+
+std::u16string DecimalText(uint32_t value) {
+  std::u16string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char16_t>(u'0' + value % 10));
+    value /= 10;
+  } while (value != 0);
+  return digits;
+}
+
+}  // namespace
+
+std::u16string FallbackBadListPath() {
+  const std::u16string base = TempFolder() + u"/TEMP_BadFiles";
+  std::u16string candidate = base + u".txt";
+  if (!IsTaken(candidate)) return candidate;
+  for (uint32_t counter = 0;; ++counter) {
+    candidate = base + u"-" + DecimalText(counter) + u".txt";
+    if (!IsTaken(candidate)) return candidate;
+    if (counter == UINT32_MAX) return {};
+  }
+}

@@ -1,0 +1,154 @@
+#include "discovery/FileFinder.h"
+
+#include <algorithm>
+#include <functional>
+#include <unordered_set>
+
+#include "discovery/NameMatch.h"
+#include "discovery/PathClassify.h"
+#include "platform/MountTable.h"
+#include "support/text/Utf.h"
+
+namespace {
+
+constexpr size_t kInitialRoom = 50;
+
+std::u16string_view ExtensionOf(std::u16string_view text) {
+  const size_t dot = text.rfind(u'.');
+  return dot == std::u16string_view::npos ? std::u16string_view() : text.substr(dot + 1);
+}
+
+bool Before(SortKind kind, const FileEntry& a, const FileEntry& b) {
+  switch (kind) {
+    case SortByName: return CompareFolded(a.path, b.path) < 0;
+    case SortByExtension: {
+      const int byExtension = CompareFolded(ExtensionOf(a.path), ExtensionOf(b.path));
+      return byExtension != 0 ? byExtension < 0 : CompareFolded(a.path, b.path) < 0;
+    }
+    case SortByCreated: return a.created < b.created;
+    case SortBySize: return a.size < b.size;
+    case SortNone: break;
+  }
+  return false;
+}
+
+// folder + "/" + name; a folder that already ends in '/' ("/" above all) gets no second one.
+template <typename String>
+String Join(const String& folder, const String& name) {
+  String path;
+  path.reserve(folder.size() + 1 + name.size());
+  path = folder;
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path += name;
+  return path;
+}
+
+void UpperCaseAscii(std::u16string& text) {
+  for (char16_t& unit : text) {
+    if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - (u'a' - u'A'));
+  }
+}
+
+struct FolderIdHash {
+  size_t operator()(const FolderId& id) const {
+    return std::hash<uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
+  }
+};
+
+}  // namespace
+
+struct FileFinder::SearchRun {
+  SortKind sortKind;
+  bool upperCase;
+  std::u16string_view pattern;
+  std::unordered_set<FolderId, FolderIdHash> entered;
+};
+
+void SortEntries(std::vector<FileEntry>& entries, size_t first, SortKind kind) {
+  if (kind == SortNone || first >= entries.size() || entries.size() - first < 2) return;
+  std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(first), entries.end(),
+                   [kind](const FileEntry& a, const FileEntry& b) { return Before(kind, a, b); });
+}
+
+FileFinder::FileFinder() : FileFinder(MountTable::System()) {}
+
+FileFinder::FileFinder(const MountTable& mounts) : mounts_(mounts) {
+  entries_.reserve(kInitialRoom);
+}
+
+bool FileFinder::Accept(const ListingRecord&) { return true; }
+
+bool FileFinder::Search(SortKind sortKind, bool upperCase, std::u16string_view folder,
+                        std::u16string_view pattern) {
+  SearchRun run{sortKind, upperCase, pattern, {}};
+  const std::u16string text(folder);
+  const std::string bytes = EncodeBytes(folder);
+  std::string absolute;
+  if (!AbsoluteBytes(bytes, absolute)) absolute.clear();
+  SearchFolder(run, text, bytes, absolute);
+  return true;
+}
+
+void FileFinder::SearchFolder(SearchRun& run, const std::u16string& text,
+                              const std::string& bytes, const std::string& absolute) {
+  FolderListing listing(bytes);
+  if (!listing.Ok() || !run.entered.insert(listing.Id()).second) return;
+
+  // One listing pass gives both the sub-folders and the matching files; the files are listed
+  // after the sub-folders' lists, as if the folder had been listed a second time.
+  struct Found {
+    ListingRecord record;
+    std::u16string name;
+  };
+  std::vector<Found> folders;
+  std::vector<Found> files;
+  ListingRecord record;
+  while (listing.Next(record)) {
+    if (record.kind == ItemKind::Folder) {
+      folders.push_back({record, DecodeBytes(record.name)});
+    } else if (record.kind == ItemKind::File) {
+      std::u16string name = DecodeBytes(record.name);
+      if (MatchesPattern(name, run.pattern) && listing.Describe(record)) {
+        files.push_back({record, std::move(name)});
+      }
+    }
+  }
+  // Closed before going deeper, so one descriptor is open however deep the tree.
+  listing.Close();
+
+  for (const Found& folder : folders) {
+    const std::string childBytes = Join(bytes, folder.record.name);
+    // A real sub-folder's absolute form follows from its parent's; a link needs resolving.
+    std::string childAbsolute;
+    if (folder.record.isLink || absolute.empty()) {
+      if (!AbsoluteBytes(childBytes, childAbsolute)) childAbsolute.clear();
+    } else {
+      childAbsolute = Join(absolute, folder.record.name);
+    }
+    if (!childAbsolute.empty() && SystemFolderAt(childAbsolute, mounts_) != SystemFolder::None) {
+      continue;
+    }
+    SearchFolder(run, Join(text, folder.name), childBytes, childAbsolute);
+  }
+
+  const size_t first = entries_.size();
+  for (const Found& file : files) {
+    if (!Accept(file.record)) continue;
+    FileEntry entry{Join(text, file.name), file.record.created, file.record.size};
+    if (run.upperCase) UpperCaseAscii(entry.path);
+    entries_.push_back(std::move(entry));
+  }
+  SortEntries(entries_, first, run.sortKind);
+}
+
+void FileFinder::AddFile(std::u16string_view path) {
+  entries_.push_back({std::u16string(path), 0, 0});
+}
+
+const char16_t* FileFinder::PathAt(uint32_t i) const {
+  return i < entries_.size() ? entries_[i].path.c_str() : nullptr;
+}
+
+const FileEntry* FileFinder::EntryAt(uint32_t i) const {
+  return i < entries_.size() ? &entries_[i] : nullptr;
+}

@@ -1,0 +1,29 @@
+#include "platform/PlainConsole.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/ConsoleText.h"
+
+PlainConsole::~PlainConsole() { Finish(); }
+
+void PlainConsole::Present() {
+  if (settleRow_ <= written_) return;
+  std::string bytes;
+  std::vector<ShownCell> shown;
+  for (int32_t row = written_; row < settleRow_; ++row) {
+    ShowRow(buffer_.Row(row), buffer_.Width(), shown);
+    const auto last = std::find_if(shown.rbegin(), shown.rend(),
+                                   [](const ShownCell& c) { return !c.blank; });
+    for (auto it = shown.begin(); it != last.base(); ++it) bytes += it->text;
+    bytes.push_back('\n');
+  }
+  written_ = settleRow_;
+  buffer_.DropRowsAbove(written_);
+  out_.Write(bytes);
+}
+
+void PlainConsole::Finish() {
+  Settle(ContentEnd(std::max(written_, settleRow_)));
+  Present();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The console when standard output is not a terminal (pipe, file, CI): never an escape
+// sequence; each row is written once, when it settles, as UTF-8 with trailing blanks removed
+// and "\n" line ends. The output is the final screen, top to bottom.
+#include "platform/ConsoleBase.h"
+#include "platform/ConsoleSink.h"
+
+class PlainConsole : public BufferedConsole {
+ public:
+  /// Wide enough that no file name or folder is ever broken across lines in a log.
+  static constexpr int32_t kDefaultWidth = 4096;
+
+  explicit PlainConsole(ByteSink& out, int32_t width = kDefaultWidth)
+      : BufferedConsole(width), out_(out) {}
+  ~PlainConsole() override;
+
+  void SetTitle(std::u16string_view) override {}
+  void SetCursorVisible(bool) override {}
+  /// A log has no bell.
+  void Bell() override {}
+  /// Writes the rows that settled since the last call and forgets them.
+  void Present() override;
+  /// Settles every row that shows anything and writes it.
+  void Finish() override;
+
+ private:
+  ByteSink& out_;
+  int32_t written_ = 0;
+};

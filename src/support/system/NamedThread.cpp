@@ -1,0 +1,372 @@
+#include "support/system/NamedThread.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "support/text/LogFile.h"
+#include "support/text/Utf.h"
+#include "support/text/Warnings.h"
+
+static_assert(sizeof(pthread_t) <= sizeof(uint64_t), "a pthread_t is kept in 64 bits");
+
+namespace {
+
+constexpr size_t kMessageLimit = 1023;
+// The worker keeps a large sample buffer on its stack; sanitizer builds need room beyond it.
+constexpr size_t kStackSize = 4 * 1024 * 1024;
+// Linux thread names hold 15 bytes.
+constexpr size_t kOsNameBytes = 15;
+
+std::atomic<int32_t> liveLaunchRecords{0};
+
+bool ReadProcessMask(ProcessorMask& mask) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(getpid(), sizeof(set), &set) != 0) return false;
+  mask.reset();
+  for (size_t i = 0; i < mask.size() && i < CPU_SETSIZE; ++i) {
+    if (CPU_ISSET(i, &set)) mask.set(i);
+  }
+  return true;
+}
+
+bool SetNice(int32_t tid, int32_t nice) {
+  return setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0;
+}
+
+// By kernel thread id rather than pthread_setaffinity_np: the latter, on a thread that has
+// ended but is not yet joined, can reach the calling thread instead.
+bool SetAffinity(int32_t tid, const ProcessorMask& mask) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (size_t i = 0; i < mask.size() && i < CPU_SETSIZE; ++i) {
+    if (mask.test(i)) CPU_SET(i, &set);
+  }
+  return sched_setaffinity(static_cast<pid_t>(tid), sizeof(set), &set) == 0;
+}
+
+const ThreadControls realControls{ReadProcessMask, SetNice, SetAffinity};
+const ThreadControls* controls = &realControls;
+
+// Process-wide affinity values; touched by the owner's thread only.
+bool affinityProbed = false;
+ProcessorMask systemMask;
+size_t affinityCount = 1;
+
+std::vector<NamedThread*>& Threads() {
+  static std::vector<NamedThread*> list;
+  return list;
+}
+
+// Raises the log indentation for a scope, when a log is open at either end.
+class LevelScope {
+ public:
+  LevelScope() {
+    if (activeLog) activeLog->EnterLevel();
+  }
+  ~LevelScope() {
+    if (activeLog) activeLog->LeaveLevel();
+  }
+};
+
+std::u16string Cut(std::u16string text) {
+  if (text.size() > kMessageLimit) text.resize(kMessageLimit);
+  return text;
+}
+
+// The name as the kernel keeps it: UTF-8, cut to 15 bytes without splitting a sequence.
+std::string OsName(const SharedString& name) {
+  std::string bytes = EncodeBytes(name.View());
+  if (bytes.size() > kOsNameBytes) {
+    size_t cut = kOsNameBytes;
+    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+    bytes.resize(cut);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// What the thread and its object share. The thread holds its own reference, so after a
+// cancellation the object may be deleted while the thread still unwinds or runs on.
+struct NamedThread::Launch {
+  Launch() { liveLaunchRecords.fetch_add(1); }
+  ~Launch() { liveLaunchRecords.fetch_sub(1); }
+  Launch(const Launch&) = delete;
+  Launch& operator=(const Launch&) = delete;
+
+  std::atomic<bool> stopRequest{false};
+  std::atomic<int32_t> state{Stopped};
+  std::atomic<int32_t> exitCode{0};
+  std::atomic<int32_t> tid{0};
+  std::mutex lock;
+  std::condition_variable ended;
+  ThreadBody body = nullptr;
+  void* userData = nullptr;
+  std::string osName;
+};
+
+namespace {
+
+void* ThreadEntry(void* arg) {
+  std::shared_ptr<NamedThread::Launch> launch;
+  {
+    std::unique_ptr<std::shared_ptr<NamedThread::Launch>> handed(
+        static_cast<std::shared_ptr<NamedThread::Launch>*>(arg));
+    launch = std::move(*handed);
+  }
+  pthread_setname_np(pthread_self(), launch->osName.c_str());
+  launch->state.store(NamedThread::Running);
+  launch->tid.store(static_cast<int32_t>(gettid()));
+  launch->tid.notify_all();
+  const int32_t code = launch->body ? launch->body(&launch->stopRequest, launch->userData) : 0;
+  launch->exitCode.store(code);
+  {
+    std::lock_guard<std::mutex> hold(launch->lock);
+    launch->state.store(NamedThread::Stopped);
+  }
+  launch->ended.notify_all();
+  return nullptr;
+}
+
+}  // namespace
+
+void SetThreadControlsForTests(const ThreadControls* testControls) {
+  controls = testControls ? testControls : &realControls;
+  affinityProbed = false;
+  systemMask.reset();
+  affinityCount = 1;
+}
+
+NamedObject::NamedObject(std::u16string_view name) : name_(name.substr(0, std::min(name.size(), kMaxName))) {}
+
+void NamedObject::Describe() const {
+  if (activeLog) activeLog->WriteLine(u"    '%s'", name_);
+}
+
+LiveThreadMember::LiveThreadMember(NamedThread* self) : self_(self) { Threads().push_back(self); }
+
+LiveThreadMember::~LiveThreadMember() {
+  auto& list = Threads();
+  const auto it = std::find(list.begin(), list.end(), self_);
+  if (it != list.end()) list.erase(it);
+}
+
+const std::vector<NamedThread*>& LiveThreadList() { return Threads(); }
+
+int32_t NamedThread::LiveLaunchRecordsForTests() { return liveLaunchRecords.load(); }
+
+NamedThread* NamedThread::Create(std::u16string_view name, ThreadBody body, void* userData) {
+  LogMessage(1, u"Creating %s '%s'", u"Thread", name.substr(0, std::min(name.size(), kMaxName)));
+  LevelScope level;
+  return new NamedThread(name, body, userData);
+}
+
+void NamedThread::Destroy(NamedThread*& thread) {
+  if (!thread) return;
+  LogMessage(1, u"Destroying %s '%s'", u"Thread", thread->Name());
+  LevelScope level;
+  delete thread;
+  thread = nullptr;
+}
+
+NamedThread::NamedThread(std::u16string_view name, ThreadBody body, void* userData)
+    : NamedObject(name),
+      LiveThreadMember(this),
+      body_(body),
+      userData_(userData),
+      launch_(std::make_shared<Launch>()),
+      stackSize_(kStackSize) {
+  if (affinityProbed) return;
+  ProcessorMask mask;
+  if (!controls->readProcessMask(mask)) {
+    ReportWarning(u"Couldn't get system processor mask - assuming single processor");
+    affinityCount = 1;  // probed again by the next construction
+    return;
+  }
+  systemMask = mask;
+  affinityCount = mask.count();
+  affinityProbed = true;
+}
+
+NamedThread::~NamedThread() {
+  if (GetState() != Stopped) {
+    ThreadLine(u"... wasn't stopped - exiting now");
+    Stop();
+  }
+  JoinFinished();
+}
+
+NamedThread::State NamedThread::GetState() const { return static_cast<State>(launch_->state.load()); }
+
+int32_t NamedThread::ExitCode() const { return launch_->exitCode.load(); }
+
+void NamedThread::ThreadLine(std::u16string_view message) const {
+  if (activeLog && logVerbosity >= 1) {
+    activeLog->WriteTaggedLine(u"THD", u"%s '%s'", Cut(std::u16string(message)), Name());
+  }
+}
+
+void NamedThread::ErrorLine(std::u16string_view message) const {
+  if (activeLog) activeLog->WriteTaggedLine(u"THD", u"%s", Cut(std::u16string(message)));
+}
+
+// Only for a thread whose body has returned: the join waits for the last few instructions.
+void NamedThread::JoinFinished() {
+  if (!hasHandle_) return;
+  pthread_join(static_cast<pthread_t>(handle_), nullptr);
+  hasHandle_ = false;
+  handle_ = 0;
+}
+
+bool NamedThread::Start() {
+  ThreadLine(u"starting thread");
+  if (GetState() != Stopped) {
+    // A second launch would lose the running thread's handle.
+    ErrorLine(FormatText(u"*** Couldn't start thread '%s' - already running", Name()));
+    return false;
+  }
+  JoinFinished();
+
+  auto next = std::make_shared<Launch>();
+  next->exitCode.store(launch_->exitCode.load());
+  next->body = body_;
+  next->userData = userData_;
+  next->osName = OsName(Name());
+  // Running before the launch: the thread's own "stopped" can only come after it.
+  next->state.store(Running);
+
+  pthread_attr_t attr;
+  int err = pthread_attr_init(&attr);
+  if (err == 0) {
+    err = pthread_attr_setstacksize(&attr, stackSize_);
+    pthread_t thread;
+    if (err == 0) {
+      auto* handed = new std::shared_ptr<Launch>(next);
+      err = pthread_create(&thread, &attr, ThreadEntry, handed);
+      if (err != 0) delete handed;
+      else handle_ = static_cast<uint64_t>(thread);
+    }
+    pthread_attr_destroy(&attr);
+  }
+  if (err != 0) {
+    LogMessage(1, u"*** failed to launch *** (err %d)", err);
+    return false;
+  }
+  hasHandle_ = true;
+  launch_ = std::move(next);
+  launch_->tid.wait(0);
+  threadId_ = launch_->tid.load();
+
+  LevelScope level;
+  SetPriority(priority_);
+  SetProcessor(processor_);
+  return true;
+}
+
+bool NamedThread::Resume() {
+  if (GetState() == Stopped) {
+    LogMessage(1, u"(called Resume() on a stopped thread - Start()ing instead)");
+    return Start();
+  }
+  ThreadLine(u"");
+  LogMessage(1, u"resuming thread '%s'", Name());
+  int32_t suspended = Suspended;
+  // Linux threads are never suspended, so leaving that state needs no platform call.
+  if (!launch_->state.compare_exchange_strong(suspended, Running)) {
+    ErrorLine(FormatText(u"*** Couldn't resume thread '%s' - wasn't suspended", Name()));
+    return false;
+  }
+  return true;
+}
+
+bool NamedThread::SetPriority(int32_t priority) {
+  LogMessage(1, u"setting thread '%s' priority to %i", Name(), priority);
+  priority_ = priority;
+  if (!hasHandle_) {
+    LogMessage(1, u"... thread not yet started - skipping");
+    return false;
+  }
+  const int32_t nice = static_cast<int32_t>(std::clamp<int64_t>(-5 * static_cast<int64_t>(priority), -20, 19));
+  if (!controls->setNice(threadId_, nice)) {
+    // A body that has already returned leaves no thread to change; that is no error.
+    if (GetState() == Stopped) return false;
+    ErrorLine(FormatText(u"*** Couldn't set priority for thread '%s' ***", Name()));
+    return false;
+  }
+  return true;
+}
+
+bool NamedThread::SetProcessor(int32_t index) {
+  if (affinityCount <= 1) {
+    processor_ = index;
+    return true;
+  }
+  if (index == -1) {
+    processor_ = index;
+    if (hasHandle_) controls->setAffinity(threadId_, systemMask);
+    return true;
+  }
+  if (index < 0 || index > 31 || !systemMask.test(static_cast<size_t>(index))) {
+    ReportWarning(u"Thread '%s' can't be assigned to non-existant processor '%i'", Name(), index);
+    return false;
+  }
+  processor_ = index;
+  if (hasHandle_) {
+    ProcessorMask one;
+    one.set(static_cast<size_t>(index));
+    controls->setAffinity(threadId_, one);
+  }
+  return true;
+}
+
+void NamedThread::Signal() {
+  if (GetState() == Stopped) return;
+  ThreadLine(u"signalling thread");
+  LevelScope level;
+  launch_->stopRequest.store(true);
+  if (GetState() == Suspended) Resume();
+}
+
+int32_t NamedThread::Stop() {
+  if (GetState() == Stopped) {
+    JoinFinished();
+    return ExitCode();
+  }
+  ThreadLine(u"exiting thread");
+  LevelScope level;
+  Signal();
+  if (GetState() == Suspended) Resume();
+  {
+    std::unique_lock<std::mutex> hold(launch_->lock);
+    launch_->ended.wait_for(hold, std::chrono::milliseconds(graceMs_),
+                            [this] { return launch_->state.load() == Stopped; });
+  }
+  if (GetState() != Stopped) {
+    ErrorLine(FormatText(u"thread '%s' didn't respond - terminating", Name()));
+    // No safe forced end exists: the thread is cancelled at its next cancellation point and
+    // left detached with its own launch record. The object takes a fresh record, so nothing
+    // that thread writes later is seen here, and the exit code keeps its value.
+    const pthread_t thread = static_cast<pthread_t>(handle_);
+    pthread_cancel(thread);
+    pthread_detach(thread);
+    hasHandle_ = false;
+    handle_ = 0;
+    auto abandoned = std::make_shared<Launch>();
+    abandoned->exitCode.store(launch_->exitCode.load());
+    abandoned->stopRequest.store(true);
+    launch_ = std::move(abandoned);
+  } else {
+    JoinFinished();
+  }
+  if (activeLog) LogMessage(1, u"thread exited with code %i", ExitCode());
+  return ExitCode();
+}

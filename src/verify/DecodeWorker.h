@@ -1,0 +1,65 @@
+#pragma once
+// The decode-and-hash worker: the body of each worker thread, and the byte layout it hashes.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+struct WorkerSlot;
+
+/// Values in a worker's decode buffer (699,048 bytes): the most one decode call fills.
+inline constexpr uint32_t decodeBufferSamples = 174762;
+
+/// Samples per channel asked of each decode call: decodeBufferSamples / channels (0 for a
+/// channel count below 1).
+uint32_t DecodeChunkFrames(int channels);
+
+/// How decoded values become the bytes whose MD5 the encoder stored: the layout of the audio
+/// in the file's source. With a qualify mode of 0 this is the RIFF WAVE layout.
+struct Md5Layout {
+  int bytesPerValue = 2;     ///< 1 to 4 bytes of each value
+  bool bigEndian = false;    ///< most significant byte first
+  uint32_t flip = 0;         ///< XORed into each value: 0x80 makes 8-bit audio unsigned
+  bool reverseBits = false;  ///< DSD bytes stored least significant bit first (DSF)
+  bool dsdBlocks = false;    ///< DSD in blocks of 4096 bytes per channel (DSF)
+  bool reordered = false;    ///< channels in the source's order, not Microsoft's
+};
+
+/// The layout for a file with these bytes per sample and this qualify mode
+/// (WavpackGetQualifyMode). Bits per sample do not matter: narrow samples are left-justified
+/// in their bytes, and one-byte samples are unsigned in a WAVE source whatever their width.
+Md5Layout Md5LayoutFor(int bytesPerSample, int qualifyMode);
+
+/// Packs `count` values in place into the bytes of `layout` (value order unchanged; channel
+/// order and DSD blocking are the worker's) and returns how many bytes now start `values`.
+/// The write position never passes the read position.
+size_t PackForMd5(int32_t* values, size_t count, const Md5Layout& layout);
+
+/// What a worker allocates once for its lifetime: the decode buffer and the small tables the
+/// source layouts need.
+class DecodeBuffers {
+ public:
+  DecodeBuffers();
+  /// False when the memory could not be had; the worker then fails every file it is given.
+  bool Ok() const { return samples_ && reorder_ && frame_ && dsdBlocks_; }
+
+ private:
+  friend void DecodeSlotFile(WorkerSlot&, DecodeBuffers&, const std::atomic<bool>&);
+  std::unique_ptr<int32_t[]> samples_;    // decodeBufferSamples values
+  std::unique_ptr<uint8_t[]> reorder_;    // one entry per channel
+  std::unique_ptr<int32_t[]> frame_;      // one frame, while its channels are reordered
+  std::unique_ptr<uint8_t[]> dsdBlocks_;  // one 4096-byte block per channel
+};
+
+/// Decodes the slot's file from where it stands to its end, or until a stop is requested after
+/// a chunk: adds every decode call's count to `samplesDecoded`, feeds `md5` (reset first) when
+/// the file is hashed, then stores `Finished` with release ordering.
+void DecodeSlotFile(WorkerSlot& slot, DecodeBuffers& buffers, const std::atomic<bool>& stopRequest);
+
+/// Waits until the slot is `Running` (true) or a stop is requested (false, which wins). The stop
+/// flag is tested first and the first look happens at once; between looks it sleeps 1 ms.
+bool WaitForRunning(const WorkerSlot& slot, const std::atomic<bool>& stopRequest);
+
+/// The body of a worker thread; `slot` is its WorkerSlot. Serves the slot's files until a stop
+/// is requested while idle, then returns 0.
+int32_t DecodeWorker(const std::atomic<bool>* stopRequest, void* slot);

@@ -1,0 +1,230 @@
+#include "discovery/PathClassify.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "discovery/TempTree.h"
+#include "platform/MountTable.h"
+#include "support/text/Utf.h"
+
+namespace {
+
+std::string Bytes(std::u16string_view text) { return EncodeBytes(text); }
+
+TEST(PathClassify, NormaliseRemovesOneTrailingSlashAndKeepsEverythingElse) {
+  const struct {
+    std::u16string in;
+    std::u16string out;
+  } rows[] = {
+      {u"/music/", u"/music"},
+      {u"/music//", u"/music/"},  // one only
+      {u"/music", u"/music"},
+      {u"/", u"/"},                // never the root itself
+      {u"//", u"/"},
+      {u"", u""},
+      {u"music/", u"music"},
+      {u"a\\", u"a\\"},            // a backslash is part of a name
+      {u"Music\"", u"Music\""},   // characters Windows forbids are legal names here
+      {u"x\n\r*<>?|", u"x\n\r*<>?|"},
+  };
+  for (const auto& row : rows) {
+    std::u16string path = row.in;
+    NormalisePath(path);
+    EXPECT_EQ(path, row.out) << Bytes(row.in);
+  }
+}
+
+TEST(PathClassify, ExistingFileIsAnythingThereButAFolder) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Ok());
+  // Nested folders give a file path of well over 300 characters.
+  std::string deep = "F";
+  while (deep.size() < 320) deep += "/folder-with-a-long-name";
+  ASSERT_TRUE(tree.File("F/a.wv") && tree.File(deep + "/deep.wv") && tree.Folder("G"));
+  ASSERT_TRUE(tree.Link("file-link", "F/a.wv") && tree.Link("folder-link", "G") &&
+              tree.Link("dead-link", "nowhere"));
+  ASSERT_EQ(::mkfifo(tree.Path("pipe").c_str(), 0644), 0);
+  const std::u16string tooLong = tree.Text(std::string(5000, 'x'));
+
+  const struct {
+    std::u16string path;
+    bool exists;
+  } rows[] = {
+      {tree.Text("F/a.wv"), true},
+      {tree.Text(deep + "/deep.wv"), true},
+      {tree.Text("file-link"), true},
+      {tree.Text("pipe"), true},
+      {tree.Text("G"), false},
+      {tree.Text("folder-link"), false},
+      {tree.Text("dead-link"), false},
+      {tree.Text("missing"), false},
+      {tree.Text("F/a.wv/"), false},
+      {tree.Text("F/a.wv") + u'\0' + u"x", false},  // never cut at the NUL
+      {tooLong, false},
+      {u"", false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(IsExistingFile(row.path), row.exists) << Bytes(row.path);
+}
+
+TEST(PathClassify, AbsoluteFormResolvesLinksWhereThePathExistsAndTextOtherwise) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Ok());
+  ASSERT_TRUE(tree.Folder("F/G") && tree.Link("link", "F/G"));
+  ScopedCurrentFolder here(tree.Path("F"));
+  const struct {
+    std::u16string path;
+    std::u16string absolute;
+  } rows[] = {
+      {u"/no/such/./dir/../x", u"/no/such/x"},
+      {u"/../..", u"/"},
+      {u"//no//such//", u"/no/such"},
+      {u"G", tree.Text("F/G")},
+      {u".", tree.Text("F")},
+      {u"missing/../other", tree.Text("F/other")},
+      {tree.Text("link"), tree.Text("F/G")},
+      {tree.Text("link/../G"), tree.Text("F/G")},  // ".." of the link's target, as the kernel does
+  };
+  for (const auto& row : rows) {
+    std::u16string absolute;
+    ASSERT_TRUE(AbsolutePath(row.path, absolute)) << Bytes(row.path);
+    EXPECT_EQ(absolute, row.absolute) << Bytes(row.path);
+  }
+  std::u16string absolute;
+  EXPECT_FALSE(AbsolutePath(u"", absolute));
+  EXPECT_FALSE(AbsolutePath(std::u16string(u"a\0b", 3), absolute));
+}
+
+// Mounts: the root, /home, a disk whose name has a space in it, a stick and a card inside it.
+const MountTable& FedMounts() {
+  static const MountTable table = MountTable::FromMountInfo(
+      "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+      "29 28 254:1 / /home rw,relatime - ext4 /dev/vdb rw\n"
+      "40 28 8:1 / /qbtest/My\\040Disk rw,nosuid shared:1 - vfat /dev/sdb1 rw\n"
+      "41 28 8:17 / /qbtest/usb rw,nosuid - exfat /dev/sdc1 rw\n"
+      "42 41 8:33 / /qbtest/usb/card rw,nosuid - vfat /dev/sdd1 rw\n");
+  return table;
+}
+
+TEST(PathClassify, SystemFoldersAreJudgedByTheFirstFolderBelowTheirMountPoint) {
+  enum Kind { None, Recycle, VolumeInfo };
+  const struct {
+    std::u16string path;
+    Kind kind;
+  } rows[] = {
+      {u"/qbtest/usb/RECYCLER", Recycle},
+      {u"/qbtest/usb/recycler/S-1-5-21", Recycle},
+      {u"/qbtest/usb/Recycled", Recycle},
+      {u"/qbtest/usb/$Recycle.Bin", Recycle},
+      {u"/qbtest/usb/.Trash", Recycle},
+      {u"/qbtest/usb/.Trash-1000/files", Recycle},
+      {u"/qbtest/usb/.TRASH-0", Recycle},
+      {u"/qbtest/usb/.Trash-", None},
+      {u"/qbtest/usb/.Trash-10a", None},
+      {u"/qbtest/usb/.Trashcan", None},
+      {u"/qbtest/usb/Music/RECYCLER", None},
+      {u"/qbtest/usb/RECYCLER.old", None},
+      {u"/qbtest/usb/R\u00c9CYCLED", None},
+      {u"/qbtest/usb/System Volume Information", VolumeInfo},
+      {u"/qbtest/usb/system volume information/IndexerVolumeGuid", VolumeInfo},
+      {u"/qbtest/usb/LOST+FOUND", VolumeInfo},
+      {u"/qbtest/usb/Music/lost+found", None},
+      {u"/qbtest/My Disk/$RECYCLE.BIN", Recycle},   // mount point written with \040
+      {u"/qbtest/My Disk", None},                   // a drive is no system folder
+      {u"/qbtest/My/RECYCLER", None},
+      {u"/qbtest/usb/card/.Trash-1000", Recycle},   // nested mount: below the card
+      {u"/qbtest/usb/card", None},
+      {u"/qbtest/usb/cardx/RECYCLER", None},
+      {u"/qbtest/RECYCLER", None},                  // below the root: first folder is qbtest
+      {u"/RECYCLER", Recycle},
+      {u"/lost+found", VolumeInfo},
+      {u"/home/.Trash", Recycle},
+      {u"/home/u/.Trash", None},
+      {u"/qbtest/usb/Music/../RECYCLER/x", Recycle},  // text resolution of a missing path
+      {u"/qbtest/usb/./$RECYCLE.BIN", Recycle},
+      {u"/", None},
+      {u"", None},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(IsRecycleBin(row.path, FedMounts()), row.kind == Recycle) << Bytes(row.path);
+    EXPECT_EQ(IsVolumeInfoFolder(row.path, FedMounts()), row.kind == VolumeInfo)
+        << Bytes(row.path);
+  }
+}
+
+TEST(PathClassify, FirstFolderNameIsTheComponentBelowTheMountPoint) {
+  const struct {
+    std::u16string path;
+    bool found;
+    std::u16string name;
+  } rows[] = {
+      {u"/qbtest/usb/Music/Album", true, u"Music"},
+      {u"/qbtest/usb/card/Photos", true, u"Photos"},
+      {u"/qbtest/My Disk/x", true, u"x"},
+      {u"/home/u/Music", true, u"u"},
+      {u"/var/log", true, u"var"},
+      {u"/qbtest/usb//Music/", true, u"Music"},
+      {u"/qbtest/usb/\xdcff\xdcfe/x", true, u"\xdcff\xdcfe"},
+      {u"/qbtest/usb", false, u""},
+      {u"/", false, u""},
+      {u"relative/path", false, u""},
+      {u"", false, u""},
+  };
+  for (const auto& row : rows) {
+    std::u16string name = u"unchanged";
+    EXPECT_EQ(FirstFolderName(row.path, name, FedMounts()), row.found) << Bytes(row.path);
+    EXPECT_EQ(name, row.found ? row.name : u"unchanged") << Bytes(row.path);
+  }
+}
+
+TEST(PathClassify, DriveIsTheRootOrAMountPoint) {
+  const struct {
+    std::u16string path;
+    bool drive;
+  } rows[] = {
+      {u"/", true},
+      {u"/home", true},
+      {u"/qbtest/usb", true},
+      {u"/qbtest/usb/", true},
+      {u"/qbtest/usb/card", true},
+      {u"/qbtest/My Disk", true},
+      {u"/qbtest/My", false},
+      {u"/qbtest", false},
+      {u"/qbtest/usb/Music", false},
+      {u"/qbtest/usb/card/..", true},
+      {u"", false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(IsDrive(row.path, FedMounts()), row.drive) << Bytes(row.path);
+  }
+}
+
+TEST(PathClassify, LinksAndRelativePathsAreJudgedWhereTheyLead) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Ok());
+  ASSERT_TRUE(tree.Folder("Vol/$RECYCLE.BIN/S-1") && tree.Folder("Vol/Music") &&
+              tree.Link("bin-link", "Vol/$RECYCLE.BIN") && tree.Link("vol-link", "Vol"));
+  const MountTable mounts = MountTable::FromMountInfo("1 0 0:1 / / rw - x x rw\n50 1 0:9 / " +
+                                                      tree.Path("Vol") + " rw - x x rw\n");
+  ScopedCurrentFolder here(tree.Path("Vol/Music"));
+  EXPECT_TRUE(IsRecycleBin(tree.Text("bin-link/S-1"), mounts));
+  EXPECT_TRUE(IsRecycleBin(u"../$RECYCLE.BIN", mounts));
+  EXPECT_FALSE(IsRecycleBin(u".", mounts));
+  EXPECT_TRUE(IsDrive(tree.Text("vol-link"), mounts));
+  EXPECT_TRUE(IsDrive(u"..", mounts));
+  EXPECT_FALSE(IsDrive(u".", mounts));
+}
+
+TEST(PathClassify, ProcessMountTableKnowsTheRoot) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Ok() && tree.Folder("F"));
+  EXPECT_TRUE(IsDrive(u"/"));
+  EXPECT_FALSE(IsDrive(tree.Text("F")));
+  EXPECT_FALSE(IsRecycleBin(tree.Text("F")));
+  EXPECT_FALSE(IsVolumeInfoFolder(tree.Text("F")));
+  std::u16string name;
+  EXPECT_FALSE(FirstFolderName(u"/", name));
+}
+
+}  // namespace

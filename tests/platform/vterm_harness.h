@@ -1,0 +1,187 @@
+#pragma once
+// A real terminal emulator (libvterm) fed with a renderer's bytes, so tests see what a user
+// would: the screen, the scrollback, the cursor, the title.
+#include <vterm.h>
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ScreenBuffer.h"
+
+/// One terminal column as seen: the character (0 for a wide character's right half) and its
+/// colour index (-1 for the default colour).
+struct SeenCell {
+  char32_t ch = U' ';
+  int colour = -1;
+  bool operator==(const SeenCell& o) const {
+    // Colour only matters where something is drawn (a right half reports the default).
+    return ch == o.ch && (ch == U' ' || ch == 0 || colour == o.colour);
+  }
+};
+using SeenLine = std::vector<SeenCell>;
+
+inline SeenCell SeeCell(const VTermScreenCell& cell) {
+  SeenCell seen;
+  if (cell.chars[0] == 0xFFFFFFFFu) {
+    seen.ch = 0;
+  } else {
+    seen.ch = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+  }
+  seen.colour = VTERM_COLOR_IS_INDEXED(&cell.fg) ? cell.fg.indexed.idx : -1;
+  return seen;
+}
+
+inline void TrimLine(SeenLine& line) {
+  while (!line.empty() && line.back().ch == U' ') line.pop_back();
+}
+
+class VTermHarness {
+ public:
+  VTermHarness(int rows, int cols) : rows_(rows), cols_(cols) {
+    vt_ = vterm_new(rows, cols);
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    callbacks_ = {};
+    callbacks_.sb_pushline = [](int cols, const VTermScreenCell* cells, void* user) {
+      auto* self = static_cast<VTermHarness*>(user);
+      SeenLine line;
+      for (int c = 0; c < cols; ++c) line.push_back(SeeCell(cells[c]));
+      TrimLine(line);
+      self->scrollback_.push_back(std::move(line));
+      return 1;
+    };
+    callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+      auto* self = static_cast<VTermHarness*>(user);
+      if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = value->boolean != 0;
+      if (prop == VTERM_PROP_TITLE) self->title_ = value->string;
+      return 1;
+    };
+    callbacks_.bell = [](void* user) {
+      ++static_cast<VTermHarness*>(user)->bells_;
+      return 1;
+    };
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~VTermHarness() { vterm_free(vt_); }
+  VTermHarness(const VTermHarness&) = delete;
+  VTermHarness& operator=(const VTermHarness&) = delete;
+
+  void Feed(std::string_view bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    vterm_screen_flush_damage(screen_);
+  }
+
+  SeenLine ScreenLine(int row) const {
+    SeenLine line;
+    for (int c = 0; c < cols_; ++c) {
+      VTermScreenCell cell;
+      vterm_screen_get_cell(screen_, VTermPos{row, c}, &cell);
+      line.push_back(SeeCell(cell));
+    }
+    TrimLine(line);
+    return line;
+  }
+
+  void Resize(int rows, int cols) {
+    rows_ = rows;
+    cols_ = cols;
+    vterm_set_size(vt_, rows, cols);
+  }
+
+  VTermPos Cursor() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos;
+  }
+
+  /// Scrollback, then the screen down to the cursor's line; trailing blank lines removed.
+  std::vector<SeenLine> Transcript() const {
+    std::vector<SeenLine> lines = scrollback_;
+    const int cursorRow = Cursor().row;
+    for (int r = 0; r <= cursorRow; ++r) lines.push_back(ScreenLine(r));
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+  }
+
+  /// True when every screen line below the cursor's is blank.
+  bool BlankBelowCursor() const {
+    for (int r = Cursor().row + 1; r < rows_; ++r) {
+      if (!ScreenLine(r).empty()) return false;
+    }
+    return true;
+  }
+
+  bool CursorVisible() const { return cursorVisible_; }
+  const std::string& Title() const { return title_; }
+  int Bells() const { return bells_; }
+  int Rows() const { return rows_; }
+
+ private:
+  int rows_, cols_;
+  VTerm* vt_;
+  VTermScreen* screen_;
+  VTermScreenCallbacks callbacks_;
+  std::vector<SeenLine> scrollback_;
+  bool cursorVisible_ = true;
+  std::string title_;
+  int bells_ = 0;
+};
+
+/// The colour index a terminal uses for an attribute (SGR 30-37, 90-97).
+inline int ExpectedColour(Attribute attribute) {
+  static constexpr int kIndex[8] = {0 /*black*/, 4 /*blue*/,    2 /*green*/, 6 /*cyan*/,
+                                    1 /*red*/,   5 /*magenta*/, 3 /*yellow*/, 7 /*white*/};
+  return kIndex[attribute & 7] + ((attribute & 8) ? 8 : 0);
+}
+
+/// What a terminal should show for a buffer row, for the characters the tests use: ASCII,
+/// controls and the bidi override U+202E ('?'), two-cell CJK and emoji (one column entry then a right half), lone
+/// surrogates (U+FFFD); attribute 0 shows nothing.
+inline SeenLine ExpectedLine(std::span<const ScreenCell> cells, size_t columns) {
+  SeenLine line;
+  const size_t n = std::min(cells.size(), columns);
+  for (size_t i = 0; i < n; ++i) {
+    const ScreenCell& cell = cells[i];
+    const Attribute attr = cell.attribute & 15;
+    const int colour = ExpectedColour(attr);
+    const char16_t u = cell.ch;
+    const bool high = u >= 0xD800 && u <= 0xDBFF;
+    if (!cell.wideTail && high && i + 1 < n && !cells[i + 1].wideTail &&
+        cells[i + 1].ch >= 0xDC00 && cells[i + 1].ch <= 0xDFFF) {
+      const char32_t cp = 0x10000 + ((char32_t{u} - 0xD800) << 10) + (cells[i + 1].ch - 0xDC00);
+      if (attr == 0) {
+        line.push_back({U' ', -1});
+        line.push_back({U' ', -1});
+      } else {
+        // A pair made of halves of two characters may be a narrow character: padded.
+        line.push_back({cp, colour});
+        line.push_back({cp == 0x1F3B5 ? char32_t{0} : U' ', colour});
+      }
+      ++i;
+      continue;
+    }
+    if (!cell.wideTail && (u == 0x4E2D || u == 0x6587) && i + 1 < n && cells[i + 1].wideTail) {
+      if (attr == 0) {
+        line.push_back({U' ', -1});
+        line.push_back({U' ', -1});
+      } else {
+        line.push_back({u, colour});
+        line.push_back({0, colour});
+      }
+      ++i;
+      continue;
+    }
+    char32_t ch = u;
+    if (cell.wideTail || u == 0x4E2D || u == 0x6587) ch = U' ';  // a half without its other half
+    else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x202E) ch = U'?';
+    else if (u >= 0xD800 && u <= 0xDFFF) ch = 0xFFFD;
+    if (attr == 0) ch = U' ';
+    line.push_back({ch, colour});
+  }
+  TrimLine(line);
+  return line;
+}
