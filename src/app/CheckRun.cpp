@@ -12,6 +12,7 @@
 #include "discovery/FileFinder.h"
 #include "platform/Console.h"
 #include "platform/ConsoleText.h"
+#include "platform/Futex.h"
 #include "platform/Sound.h"
 #include "support/system/NamedThread.h"
 #include "support/text/Format.h"
@@ -22,6 +23,8 @@
 namespace {
 
 constexpr uint64_t kUnknownCount = UINT64_MAX;
+// Live lines are redrawn at most this often, which sets the spinner's pace.
+constexpr uint32_t kDrawPeriodMs = 16;
 
 struct Segment {
   Attribute colour;
@@ -86,11 +89,18 @@ CheckRun::CheckRun(Console& console, const FileFinder& files, BadFileList& badLi
       hooks_(std::move(hooks)),
       slotCount_(slotCount),
       slots_(new WorkerSlot[slotCount]),
-      nextLinePos_(console.CursorPosition()) {}
+      nextLinePos_(console.CursorPosition()) {
+  for (uint32_t i = 0; i < slotCount_; ++i) slots_[i].finishedSignal = &finishedSignal_;
+}
 
 CheckRun::~CheckRun() { DestroyThreads(); }
 
 void CheckRun::DestroyThreads() {
+  // Ask every worker first and wake the idle ones, so they all end together.
+  for (uint32_t i = 0; i < slotCount_; ++i) {
+    if (slots_[i].thread != nullptr) slots_[i].thread->Signal();
+    FutexWakeAll(slots_[i].state);
+  }
   for (uint32_t i = 0; i < slotCount_; ++i) {
     if (slots_[i].thread != nullptr) NamedThread::Destroy(slots_[i].thread);
   }
@@ -120,8 +130,13 @@ void CheckRun::Show() {
 
 bool CheckRun::Loop() {
   const uint32_t fileCount = files_.Count();
+  HiResClock sinceDraw;
+  bool drawDue = true;
   while (nextIndex_ < fileCount || AnySlotBusy()) {
-    hooks_.sleepMs(16);
+    // Read before the pass: a file finished during the pass changes it, so the wait below
+    // returns at once instead of missing the news.
+    const int32_t seen = finishedSignal_.load(std::memory_order_acquire);
+    if (drawDue) sinceDraw.Restart();
     for (uint32_t i = 0; i < slotCount_; ++i) {
       WorkerSlot& slot = slots_[i];
       int32_t state = slot.state.load(std::memory_order_acquire);
@@ -129,12 +144,21 @@ bool CheckRun::Loop() {
         if (!Judge(slot)) return false;
         state = Idle;
       } else if (state == Running) {
-        DrawLiveLine(console_, slot, HeaderCount(slot.wavpack), slot.startMark.ElapsedMs());
+        if (drawDue) {
+          DrawLiveLine(console_, slot, HeaderCount(slot.wavpack), slot.startMark.ElapsedMs());
+        }
         continue;
       }
       if (state == Idle && nextIndex_ < fileCount && !Assign(slot, i)) return false;
     }
     Show();
+    // Wake when a file is finished, and at least every draw period for the live lines.
+    const uint32_t elapsed = sinceDraw.ElapsedMs();
+    drawDue = elapsed >= kDrawPeriodMs;
+    if (!drawDue) {
+      FutexWait(finishedSignal_, seen, kDrawPeriodMs - elapsed);
+      drawDue = sinceDraw.ElapsedMs() >= kDrawPeriodMs;
+    }
   }
   Show();
   return true;
@@ -194,6 +218,7 @@ bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
   slot.startMark.Restart();
   slot.samplesDecoded.store(0, std::memory_order_relaxed);
   slot.state.store(Running, std::memory_order_release);
+  FutexWakeAll(slot.state);
   ++nextIndex_;
   if (!startedThread) CheckOnThisThread(slot);
   return true;

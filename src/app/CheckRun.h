@@ -1,6 +1,7 @@
 #pragma once
 // The check loop: keeps up to four files in progress, one per worker slot, draws their live
 // lines, judges each finished file and refills its slot at once.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,4 +66,5 @@ class CheckRun {
   uint32_t badCount_ = 0;
   Cell nextLinePos_;
   std::u16string currentFolder_;
+  std::atomic<int32_t> finishedSignal_{0};
 };

@@ -5,11 +5,10 @@
 
 #include <array>
 #include <bit>
-#include <chrono>
 #include <cstring>
 #include <new>
-#include <thread>
 
+#include "platform/Futex.h"
 #include "verify/WorkerSlot.h"
 
 namespace {
@@ -200,12 +199,23 @@ void DecodeSlotFile(WorkerSlot& slot, DecodeBuffers& buffers,
   if (hashing && reachedEnd && hash.layout.dsdBlocks)
     FinishDsdBlocks(hash, buffers.dsdBlocks_.get());
   slot.state.store(Finished, std::memory_order_release);
+  if (slot.finishedSignal != nullptr) {
+    slot.finishedSignal->fetch_add(1, std::memory_order_release);
+    FutexWakeAll(*slot.finishedSignal);
+  }
 }
+
+namespace {
+constexpr uint32_t kIdleWaitMs = 100;
+}  // namespace
 
 bool WaitForRunning(const WorkerSlot& slot, const std::atomic<bool>& stopRequest) {
   while (!stopRequest.load(std::memory_order_acquire)) {
-    if (slot.state.load(std::memory_order_acquire) == Running) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int32_t state = slot.state.load(std::memory_order_acquire);
+    if (state == Running) return true;
+    // Woken when the slot is handed a file, or kicked after a stop request; the time-out
+    // only bounds how late a stop without a kick is seen.
+    FutexWait(slot.state, state, kIdleWaitMs);
   }
   return false;
 }

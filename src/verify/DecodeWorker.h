@@ -53,11 +53,12 @@ class DecodeBuffers {
 
 /// Decodes the slot's file from where it stands to its end, or until a stop is requested after
 /// a chunk: adds every decode call's count to `samplesDecoded`, feeds `md5` (reset first) when
-/// the file is hashed, then stores `Finished` with release ordering.
+/// the file is hashed, then stores `Finished` with release ordering and wakes `finishedSignal`.
 void DecodeSlotFile(WorkerSlot& slot, DecodeBuffers& buffers, const std::atomic<bool>& stopRequest);
 
 /// Waits until the slot is `Running` (true) or a stop is requested (false, which wins). The stop
-/// flag is tested first and the first look happens at once; between looks it sleeps 1 ms.
+/// flag is tested first and the first look happens at once; in between it sleeps until the
+/// slot's state is woken (FutexWakeAll on `state`) or 100 ms have passed.
 bool WaitForRunning(const WorkerSlot& slot, const std::atomic<bool>& stopRequest);
 
 /// The body of a worker thread; `slot` is its WorkerSlot. Serves the slot's files until a stop

@@ -28,4 +28,7 @@ struct WorkerSlot {
   md5_ctx md5{};
   std::atomic<uint64_t> samplesDecoded{0};
   std::atomic<int32_t> state{Idle};
+  /// Counts files finished by any slot of the run, so the check loop can sleep until one is;
+  /// null when nobody waits for it.
+  std::atomic<int32_t>* finishedSignal = nullptr;
 };
