@@ -51,7 +51,8 @@ RunHooks DefaultRunHooks() {
   hooks.openList = [](const std::u16string& path) {
     if (InDesktopSession()) OpenInDesktop(EncodeBytes(path));
   };
-  hooks.canWaitForKey = StdinIsTerminal;
+  // The prompt is for someone at a terminal: one who can both see it and press a key.
+  hooks.canWaitForKey = [] { return StdinIsTerminal() && StdoutIsTerminal(); };
   hooks.waitForKey = WaitForKeyPress;
   return hooks;
 }
@@ -163,14 +164,14 @@ int RunQuillbrook(Console& console, const std::vector<std::string>& args, const 
                      static_cast<float>(ms % 60000) / 1000.0f};
     console.Write(FormatText(u"\n Scan time:  %s\n", DurationText(d)));
   }
-  // Nobody can press a key when standard input is not a terminal, so there is no prompt.
-  const bool wait = hooks.canWaitForKey();
-  if (wait) {
+  // Without someone at a terminal nobody can press a key, so there is no prompt.
+  if (hooks.canWaitForKey()) {
     console.Bell();
     console.Write(u"\nPress any key to exit. ");
+    console.Present();
+    hooks.waitForKey();
   }
   console.Finish();
-  if (wait) hooks.waitForKey();
   console.SetCursorVisible(true);
   return result;
 }

@@ -23,3 +23,5 @@ bool IsFolder(std::u16string_view path) {
 bool RemoveFile(const std::string& pathBytes) { return ::unlink(pathBytes.c_str()) == 0; }
 
 void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }

@@ -11,3 +11,5 @@ bool IsFolder(std::u16string_view path);
 /// Deletes a file; failures are ignored by the callers.
 bool RemoveFile(const std::string& pathBytes);
 void SleepMs(uint32_t ms);
+/// True when standard output is a terminal.
+bool StdoutIsTerminal();
