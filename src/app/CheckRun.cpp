@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr uint64_t kUnknownCount = UINT64_MAX;
 // Live lines are redrawn at most this often, which sets the spinner's pace.
 constexpr uint32_t kDrawPeriodMs = 16;
 
@@ -60,7 +59,7 @@ void AppendHex(std::u16string& line, const uint8_t digest[16]) {
 
 uint64_t HeaderCount(WavpackContext* wpc) {
   const int64_t n = WavpackGetNumSamples64(wpc);
-  return n < 0 ? kUnknownCount : static_cast<uint64_t>(n);
+  return n < 0 ? kUnknownSampleCount : static_cast<uint64_t>(n);
 }
 
 }  // namespace
@@ -289,7 +288,7 @@ bool CheckRun::Judge(WorkerSlot& slot) {
 
   const uint64_t expected = HeaderCount(wpc);
   const uint64_t decoded = slot.samplesDecoded.load(std::memory_order_relaxed);
-  const bool countKnown = expected != kUnknownCount;
+  const bool countKnown = expected != kUnknownSampleCount;
   const int badBlocks = WavpackGetNumErrors(wpc);
   const bool countWrong = countKnown && decoded != expected;
   const bool bad = countWrong || badBlocks != 0 || md5Unreadable || md5Mismatch;

@@ -61,6 +61,7 @@ constexpr Range kHidden[] = {
 }  // namespace
 
 char32_t ShownChar(char32_t ch) {
+  if (ch >= 0x20 && ch < 0x7F) return ch;
   if (IsControlChar(ch)) return U'?';
   if ((ch >= 0xD800 && ch <= 0xDFFF) || ch > 0x10FFFF || (ch & 0xFFFE) == 0xFFFE) return 0xFFFD;
   if (InRanges(kHidden, ch)) return U'?';
@@ -68,29 +69,10 @@ char32_t ShownChar(char32_t ch) {
 }
 
 int CharColumns(char32_t ch) {
-  if (ShownChar(ch) != ch) return 1;
-  if (ch < 0x300) return 1;
+  if (ch < 0x300 || ShownChar(ch) != ch) return 1;
   if (InRanges(kZeroWidth, ch)) return 0;
   if (InRanges(kWide, ch)) return 2;
   return 1;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 std::u16string DisplaySafeText(std::u16string_view text) {
@@ -103,7 +85,7 @@ std::u16string DisplaySafeText(std::u16string_view text) {
 
 void ShowRow(std::span<const ScreenCell> cells, int32_t columns, std::vector<ShownCell>& out) {
   const size_t n = std::min(cells.size(), static_cast<size_t>(std::max(columns, 0)));
-  out.assign(n, ShownCell{" ", 0, true});
+  out.assign(n, ShownCell{});
   for (size_t i = 0; i < n; ++i) {
     const ScreenCell& cell = cells[i];
     const Attribute attribute = cell.attribute & 0x0F;
@@ -111,6 +93,13 @@ void ShowRow(std::span<const ScreenCell> cells, int32_t columns, std::vector<Sho
     shown.attribute = attribute;
     if (cell.wideTail) continue;  // an orphan right half: its head was overwritten
     const char16_t unit = cell.ch;
+    if (unit > 0x20 && unit < 0x7F) {  // the common case: printable ASCII
+      if (attribute != 0) {
+        shown.text = CellText(static_cast<char>(unit));
+        shown.blank = false;
+      }
+      continue;
+    }
     const bool hasNext = i + 1 < n;
     char32_t cp = unit;
     bool pair = false;
@@ -161,7 +150,7 @@ void ShowRow(std::span<const ScreenCell> cells, int32_t columns, std::vector<Sho
     }
     if (ch == U' ') continue;
     shown.text.clear();
-      AppendUtf8(shown.text, ch);
+    AppendUtf8(shown.text, ch);
     shown.blank = false;
   }
 }

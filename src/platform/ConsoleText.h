@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ScreenBuffer.h"
+#include "support/text/Utf.h"
 
 /// True for C0 controls, DEL and C1 controls: never sent to a terminal or a log.
 inline bool IsControlChar(char32_t ch) { return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F); }
@@ -19,21 +20,36 @@ inline bool IsControlChar(char32_t ch) { return ch < 0x20 || (ch >= 0x7F && ch <
 /// because they are drawn as a replacement character.
 int CharColumns(char32_t ch);
 
-/// True for characters that are replaced when shown: controls ('?'), invisible format and
-/// bidirectional characters ('?'), surrogates and noncharacters (U+FFFD).
+/// The character a terminal is sent for `ch`: '?' for controls and for invisible format and
+/// bidirectional characters, U+FFFD for surrogates and noncharacters, else `ch` itself.
 char32_t ShownChar(char32_t ch);
 
-/// Appends the UTF-8 form of a character (which must not be a surrogate).
-void AppendUtf8(std::string& out, char32_t ch);
 
 /// Outside text (a file name, a folder) made safe for Console::Write: every control character,
 /// including newline, tab and backspace, becomes '?', so a name can neither move the cursor
 /// nor break the line layout. Other characters are kept; the console shows the rest safely.
 std::u16string DisplaySafeText(std::u16string_view text);
 
+/// The UTF-8 bytes one cell shows: at most a 4-byte character and a padding space.
+class CellText {
+ public:
+  CellText() = default;
+  explicit CellText(char ch) { push_back(ch); }
+  void clear() { size_ = 0; }
+  void push_back(char ch) {
+    if (size_ < sizeof bytes_) bytes_[size_++] = ch;
+  }
+  bool empty() const { return size_ == 0; }
+  operator std::string_view() const { return {bytes_, size_}; }
+
+ private:
+  char bytes_[7] = {};
+  uint8_t size_ = 0;
+};
+
 /// One buffer cell as a terminal shows it.
 struct ShownCell {
-  std::string text;        // UTF-8; empty when the character to its left covers this cell
+  CellText text{' '};      // empty when the character to its left covers this cell
   Attribute attribute = 0; // colour (intensity and the three colour bits)
   bool blank = true;       // shows nothing: a space, or text in attribute 0 (black on black)
 };

@@ -15,7 +15,7 @@ void PlainConsole::Present() {
     ShowRow(buffer_.Row(row), buffer_.Width(), shown);
     const auto last = std::find_if(shown.rbegin(), shown.rend(),
                                    [](const ShownCell& c) { return !c.blank; });
-    for (auto it = shown.begin(); it != last.base(); ++it) bytes += it->text;
+    for (auto it = shown.begin(); it != last.base(); ++it) bytes += std::string_view(it->text);
     bytes.push_back('\n');
   }
   written_ = settleRow_;

@@ -88,6 +88,7 @@ void ScreenBuffer::Set(int32_t column, int32_t row, const ScreenCell& cell) {
   if (static_cast<size_t>(column) >= cells.size()) {
     // Rows hold cells only up to their last non-blank one, so long runs stay small.
     if (cell == kBlank) return;
+    if (cells.capacity() == 0) cells.reserve(static_cast<size_t>(std::min(width_, 128)));
     cells.resize(static_cast<size_t>(column) + 1);
   }
   cells[static_cast<size_t>(column)] = cell;

@@ -67,7 +67,7 @@ std::string TerminalConsole::EncodeLine(std::span<const ScreenCell> cells) const
       current = cell.attribute;
       line += Sgr(cell.attribute);
     }
-    line += cell.text;
+    line += std::string_view(cell.text);
   }
   if (current != -1) line += "\x1b[m";
   // Erase the rest; a full line must not erase its own last column.

@@ -95,12 +95,13 @@ std::vector<std::string> DrawRun(Console& console, uint32_t fileCount) {
   return expected;
 }
 
-TEST(ConsoleLongRunTest, FiftyThousandFilesThroughThePlainWriter) {
-  constexpr uint32_t kFiles = 50000;
+TEST(ConsoleLongRunTest, FiftyThousandLinesThroughThePlainWriter) {
+  constexpr uint32_t kFiles = 43000;  // with folder headers and problem lines: 50,000 lines
   StringSink sink;
   PlainConsole console(sink);
   const std::vector<std::string> expected = DrawRun(console, kFiles);
   EXPECT_GT(console.CursorPosition().row, 50000);  // far past 16-bit rows
+  EXPECT_GT(expected.size(), 50000u);
   // Settled rows were handed out and forgotten: only the live region is held.
   EXPECT_LE(console.Buffer().EndRow() - console.Buffer().FirstRow(), 8);
   console.Finish();
@@ -116,13 +117,15 @@ TEST(ConsoleLongRunTest, FiftyThousandFilesThroughThePlainWriter) {
   EXPECT_EQ(pos, out.size());
 }
 
-// The same on a terminal: everything ends up in the scrollback, in order, once.
-TEST(ConsoleLongRunTest, ThirtyThousandFilesOnATerminal) {
-  constexpr uint32_t kFiles = 30000;
-  VTermHarness vt(30, 100);
-  std::vector<std::string> expected;
+// The same on a terminal, drawn across row 32767: everything ends up in the scrollback, in
+// order, once. The run starts below 32,000 blank rows so that the test stays quick.
+TEST(ConsoleLongRunTest, RunAcrossRow32767OnATerminal) {
+  constexpr int32_t kStartRow = 32000;
+  constexpr uint32_t kFiles = 1500;
+  VTermHarness vt(8, 100);  // every line feed moves the emulator's screen: keep it small
+  std::vector<std::string> expected(kStartRow);
   {
-    // Hands the bytes over at every frame, as a terminal reads them.
+    // Hands the bytes over as they are written, as a terminal reads them.
     class Feeding : public ByteSink {
      public:
       explicit Feeding(VTermHarness& vt) : vt_(vt) {}
@@ -131,10 +134,12 @@ TEST(ConsoleLongRunTest, ThirtyThousandFilesOnATerminal) {
      private:
       VTermHarness& vt_;
     } feeding(vt);
-    TerminalConsole console(feeding, 100, 30);
+    TerminalConsole console(feeding, 100, 8);
     console.SetCursorVisible(false);
-    expected = DrawRun(console, kFiles);
-    EXPECT_GT(console.CursorPosition().row, 32767);
+    console.SetCursorPosition({0, kStartRow});
+    const std::vector<std::string> lines = DrawRun(console, kFiles);
+    expected.insert(expected.end(), lines.begin(), lines.end());
+    EXPECT_GT(console.CursorPosition().row, 32767 + 500);  // crossed while drawing
     console.Finish();
   }
   EXPECT_TRUE(vt.CursorVisible());

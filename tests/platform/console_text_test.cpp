@@ -6,7 +6,7 @@ namespace {
 
 std::string Joined(const std::vector<ShownCell>& cells) {
   std::string out;
-  for (const auto& c : cells) out += c.text;
+  for (const auto& c : cells) out += std::string_view(c.text);
   return out;
 }
 

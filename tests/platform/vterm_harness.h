@@ -47,8 +47,12 @@ class VTermHarness {
     callbacks_ = {};
     callbacks_.sb_pushline = [](int cols, const VTermScreenCell* cells, void* user) {
       auto* self = static_cast<VTermHarness*>(user);
+      // Blank lines are most of a long scrollback: skip their cells.
+      int used = cols;
+      while (used > 0 && cells[used - 1].chars[0] == 0) --used;
       SeenLine line;
-      for (int c = 0; c < cols; ++c) line.push_back(SeeCell(cells[c]));
+      line.reserve(static_cast<size_t>(used));
+      for (int c = 0; c < used; ++c) line.push_back(SeeCell(cells[c]));
       TrimLine(line);
       self->scrollback_.push_back(std::move(line));
       return 1;
@@ -77,6 +81,7 @@ class VTermHarness {
 
   SeenLine ScreenLine(int row) const {
     SeenLine line;
+    line.reserve(static_cast<size_t>(cols_));
     for (int c = 0; c < cols_; ++c) {
       VTermScreenCell cell;
       vterm_screen_get_cell(screen_, VTermPos{row, c}, &cell);
