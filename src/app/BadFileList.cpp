@@ -1,6 +1,7 @@
 #include "app/BadFileList.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/text/Utf.h"
@@ -9,9 +10,26 @@ BadFileList::~BadFileList() { Close(); }
 
 bool BadFileList::Create(const std::u16string& path, bool exclusive) {
   Close();
-  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
-  const int fd = ::open(EncodeBytes(path).c_str(), flags, 0666);
+  const std::string bytes = EncodeBytes(path);
+  // Non-blocking, so that a FIFO carrying the name cannot stall the run; only a regular file
+  // is emptied and used.
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (exclusive ? O_EXCL : 0);
+  const int fd = ::open(bytes.c_str(), flags, 0666);
   if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0 ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return false;
+  }
+  // The new name itself must survive a crash too, not only the lines written into the file.
+  const size_t cut = bytes.rfind('/');
+  const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : bytes.substr(0, cut);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
   file_ = ::fdopen(fd, "w");
   if (file_ == nullptr) {
     ::close(fd);
@@ -26,12 +44,11 @@ bool BadFileList::Put(const std::string& bytes) {
 }
 
 bool BadFileList::WritePath(std::u16string_view path) {
-  std::string bytes = EncodeBytes(path);
-  for (char& c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) c = '?';
+  std::u16string shown(path);
+  for (char16_t& ch : shown) {
+    if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) ch = u'?';
   }
-  return Put(bytes + "\r\n");
+  return Put(EncodeBytes(shown) + "\r\n");
 }
 
 bool BadFileList::WriteText(std::u16string_view text) {

@@ -12,14 +12,15 @@ class BadFileList {
   BadFileList& operator=(const BadFileList&) = delete;
   ~BadFileList();
 
-  /// Creates the list at path, truncating a file of that name. With `exclusive` the name must
-  /// be new. Never follows a symbolic link at the last component, so a planted link cannot make
-  /// the run overwrite another file.
+  /// Creates the list at path, emptying a regular file of that name. With `exclusive` the name
+  /// must be new. Never follows a symbolic link at the last component and never opens anything
+  /// but a regular file, so a planted link or FIFO cannot make the run overwrite or wait.
   bool Create(const std::u16string& path, bool exclusive);
   bool IsOpen() const { return file_ != nullptr; }
 
-  /// The file's path as its own line. Control characters become "?", so a name can neither
-  /// break the line format nor forge a record; everything else is the file system's bytes.
+  /// The file's path as its own line. Control characters (C0, DEL, C1) become "?", so a name
+  /// can neither break the line format nor forge a record; everything else is the file
+  /// system's bytes.
   bool WritePath(std::u16string_view path);
   /// Program text (ASCII); each "\n" is written as CR LF.
   bool WriteText(std::u16string_view text);

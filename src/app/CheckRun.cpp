@@ -10,6 +10,7 @@
 #include "app/Colours.h"
 #include "app/ConsoleDrawing.h"
 #include "discovery/FileFinder.h"
+#include "discovery/NameMatch.h"
 #include "platform/Console.h"
 #include "platform/ConsoleText.h"
 #include "platform/Futex.h"
@@ -24,21 +25,6 @@ namespace {
 
 // Live lines are redrawn at most this often, which sets the spinner's pace.
 constexpr uint32_t kDrawPeriodMs = 16;
-
-struct Segment {
-  Attribute colour;
-  std::u16string text;
-};
-
-char16_t FoldAZ(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-
-bool SameFolder(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAZ(a[i]) != FoldAZ(b[i])) return false;
-  }
-  return true;
-}
 
 // Rows a line takes when written from column 0 at this width; a line that fills the last
 // column moves the cursor on before its line feed, as the console does.
@@ -175,18 +161,19 @@ bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
     name = path.substr(cut + 1);
   }
 
-  if (!SameFolder(folder, currentFolder_)) {
+  if (!EqualsFolded(folder, currentFolder_)) {
     console_.SetTextAttribute(colour::kBrightWhite);
     const bool endsInColon = !folder.empty() && folder.back() == u':';
     console_.Write(FormatText(u"\n> %s%s\n", DisplaySafeText(folder), endsInColon ? u"" : u":"));
     currentFolder_ = folder;
   }
 
-  bool startedThread = true;
   if (slot.thread == nullptr) {
     slot.thread = NamedThread::Create(FormatText(u"QBrook%d", index), DecodeWorker, &slot);
-    startedThread = slot.thread->Start();
   }
+  // A worker that could not be started is tried again for every file of its slot.
+  const bool haveWorker =
+      slot.thread->GetState() != NamedThread::Stopped || slot.thread->Start();
 
   char openError[256] = {};
   slot.wavpack = OpenForCheck(path, openError);
@@ -219,22 +206,19 @@ bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
   slot.state.store(Running, std::memory_order_release);
   FutexWakeAll(slot.state);
   ++nextIndex_;
-  if (!startedThread) CheckOnThisThread(slot);
+  if (!haveWorker) CheckOnThisThread(slot);
   return true;
 }
 
 void CheckRun::CheckOnThisThread(WorkerSlot& slot) {
   // Without its worker the slot would stay Running for ever; decode here so the file is judged.
-  static DecodeBuffers buffers;
+  if (!mainThreadBuffers_) mainThreadBuffers_ = std::make_unique<DecodeBuffers>();
   const std::atomic<bool> noStop{false};
-  DecodeSlotFile(slot, buffers, noStop);
+  DecodeSlotFile(slot, *mainThreadBuffers_, noStop);
 }
 
 bool CheckRun::ReportOpenFailure(const std::u16string& path, const char* openError) {
-  std::u16string reason = FormatText(u"%S", openError);
-  for (char16_t& ch : reason) {
-    if (ch < 0x20 || ch == 0x7F) ch = u'?';
-  }
+  const std::u16string reason = DisplaySafeText(FormatText(u"%S", openError));
   if (!badList_.WritePath(path)) return false;
   console_.SetTextAttribute(colour::kBrightRed);
   console_.Write(u"\n\t\tCouldn't open!\n");
@@ -249,18 +233,32 @@ bool CheckRun::ReportOpenFailure(const std::u16string& path, const char* openErr
   return true;
 }
 
-void CheckRun::PrintInserted(int32_t& row, const std::u16string& prefix, uint16_t colour,
-                             const std::u16string& text) {
-  const int32_t rows = RowsNeeded(prefix + text, console_.Width());
+void CheckRun::PrintInserted(int32_t& row, std::initializer_list<Segment> segments) {
+  std::u16string whole;
+  for (const Segment& segment : segments) whole += segment.text;
+  const int32_t rows = RowsNeeded(whole, console_.Width());
   for (int32_t k = 0; k < rows; ++k) {
     InsertConsoleLine(console_, row, slots_.get(), slotCount_, nextLinePos_);
   }
   console_.SetCursorPosition({0, row});
-  console_.Write(prefix);
-  console_.SetTextAttribute(colour);
-  console_.Write(text);
+  for (const Segment& segment : segments) {
+    console_.SetTextAttribute(segment.colour);
+    console_.Write(segment.text);
+  }
   console_.Write(u"\n");
   row += rows;
+}
+
+bool CheckRun::ReportProblem(int32_t& row, std::initializer_list<ProblemLine> lines) {
+  for (const ProblemLine& line : lines) {
+    PrintInserted(row, line.shown);
+    if (!badList_.WriteText(line.listed + u"\n")) return false;
+  }
+  // Each problem is on the disk before the run goes on.
+  if (!badList_.Flush()) return false;
+  Show();
+  hooks_.alertBeep();
+  return true;
 }
 
 bool CheckRun::Judge(WorkerSlot& slot) {
@@ -272,8 +270,9 @@ bool CheckRun::Judge(WorkerSlot& slot) {
   std::u16string md5Line = u" md5: 00000000000000000000000000000000";
   bool md5Unreadable = false;
   bool md5Mismatch = false;
-  const int mode = WavpackGetMode(wpc);
-  if ((mode & MODE_MD5) && (mode & MODE_LOSSLESS)) {
+  // The worker decided from the file's mode whether to hash; only a digest it computed
+  // can be compared.
+  if (slot.hashed) {
     uint8_t computed[16];
     uint8_t stored[16];
     md5_digest(&slot.md5, sizeof computed, computed);
@@ -301,57 +300,56 @@ bool CheckRun::Judge(WorkerSlot& slot) {
   }
   int32_t row = slot.linePos.row + 1;
 
-  if (!countKnown) PrintInserted(row, u"\t\t", colour::kYellow, u"sample count unknown (-1)");
-
-  if (bad) {
-    ++badCount_;
-    if (!badList_.WritePath(files_.PathAt(slot.fileIndex))) return false;
-
-    if (countWrong) {
-      const bool smaller = decoded < expected;
-      const std::u16string head =
-          smaller ? u"File smaller than expected  " : u"File larger than expected  ";
-      const std::u16string counts =
-          FormatText(smaller ? u"(%s < %s frames)." : u"(%s > %s frames).",
-                     GroupedNumber(static_cast<int64_t>(decoded)),
-                     GroupedNumber(static_cast<int64_t>(expected)));
-      const int32_t at = row;
-      PrintInserted(row, u"\t\t", colour::kBrightRed, head + counts);
-      // The counts are drawn in the darker red after the bright heading.
-      console_.SetCursorPosition({static_cast<int32_t>(16 + head.size()), at});
-      console_.SetTextAttribute(colour::kRed);
-      console_.Write(counts);
-      if (!badList_.WriteText(u"# " + head + counts + u"\n") || !badList_.Flush()) return false;
-      Show();
-      hooks_.alertBeep();
-    }
-    if (badBlocks != 0) {
-      const std::u16string text =
-          FormatText(u"File has %i bad block%s.", badBlocks, PluralSuffix(badBlocks));
-      PrintInserted(row, u"\t\t", colour::kBrightRed, text);
-      if (!badList_.WriteText(u"# " + text + u"\n") || !badList_.Flush()) return false;
-      Show();
-      hooks_.alertBeep();
-    }
-    if (md5Unreadable) {
-      PrintInserted(row, u"\t\t", colour::kBrightRed, u"Couldn't read MD5 hash.");
-      if (!badList_.WriteText(u"# Couldn't read MD5 hash.\n") || !badList_.Flush()) return false;
-      Show();
-      hooks_.alertBeep();
-    } else if (md5Mismatch) {
-      PrintInserted(row, u"\t\t ", colour::kCyan, md5Line);
-      if (!badList_.WriteText(u"#  " + md5Line + u"\n") || !badList_.Flush()) return false;
-      PrintInserted(row, u"\t\t ", colour::kCyan, dataLine);
-      if (!badList_.WriteText(u"#  " + dataLine + u"\n") || !badList_.Flush()) return false;
-      PrintInserted(row, u"\t\t", colour::kBrightRed, u"Data didn't match stored MD5 hash.");
-      if (!badList_.WriteText(u"# Data didn't match stored MD5 hash.\n") || !badList_.Flush()) {
-        return false;
-      }
-      Show();
-      hooks_.alertBeep();
-    }
+  if (!countKnown) {
+    PrintInserted(row, {{colour::kYellow, u"\t\tsample count unknown (-1)"}});
+  }
+  if (!bad) {
+    console_.SetTextAttribute(colour::kGrey);
+    CloseFile(slot);
+    return true;
   }
 
+  ++badCount_;
+  if (!badList_.WritePath(files_.PathAt(slot.fileIndex))) return false;
+  if (countWrong) {
+    const bool smaller = decoded < expected;
+    const std::u16string head =
+        smaller ? u"File smaller than expected  " : u"File larger than expected  ";
+    const std::u16string counts =
+        FormatText(smaller ? u"(%s < %s frames)." : u"(%s > %s frames).",
+                   GroupedNumber(static_cast<int64_t>(decoded)),
+                   GroupedNumber(static_cast<int64_t>(expected)));
+    if (!ReportProblem(row, {{{{colour::kGrey, u"\t\t"}, {colour::kBrightRed, head},
+                               {colour::kRed, counts}},
+                              u"# " + head + counts}})) {
+      return false;
+    }
+  }
+  if (badBlocks != 0) {
+    const std::u16string text =
+        FormatText(u"File has %i bad block%s.", badBlocks, PluralSuffix(badBlocks));
+    if (!ReportProblem(row, {{{{colour::kGrey, u"\t\t"}, {colour::kBrightRed, text}},
+                              u"# " + text}})) {
+      return false;
+    }
+  }
+  if (md5Unreadable) {
+    const std::u16string text = u"Couldn't read MD5 hash.";
+    if (!ReportProblem(row, {{{{colour::kGrey, u"\t\t"}, {colour::kBrightRed, text}},
+                              u"# " + text}})) {
+      return false;
+    }
+  } else if (md5Mismatch) {
+    const std::u16string text = u"Data didn't match stored MD5 hash.";
+    if (!ReportProblem(row, {{{{colour::kGrey, u"\t\t "}, {colour::kCyan, md5Line}},
+                              u"#  " + md5Line},
+                             {{{colour::kGrey, u"\t\t "}, {colour::kCyan, dataLine}},
+                              u"#  " + dataLine},
+                             {{{colour::kGrey, u"\t\t"}, {colour::kBrightRed, text}},
+                              u"# " + text}})) {
+      return false;
+    }
+  }
   console_.SetTextAttribute(colour::kGrey);
   CloseFile(slot);
   return true;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 class Console;
 class FileFinder;
 class BadFileList;
+class DecodeBuffers;
 
 /// What the loop needs from the world beyond the console and the files; tests replace it.
 struct CheckHooks {
@@ -50,8 +52,18 @@ class CheckRun {
   bool Assign(WorkerSlot& slot, uint32_t index);
   bool ReportOpenFailure(const std::u16string& path, const char* openError);
   bool Judge(WorkerSlot& slot);
-  void PrintInserted(int32_t& row, const std::u16string& prefix, uint16_t colour,
-                     const std::u16string& text);
+  struct Segment {
+    uint16_t colour;
+    std::u16string text;
+  };
+  struct ProblemLine {
+    std::initializer_list<Segment> shown;
+    std::u16string listed;
+  };
+  /// Opens rows at `row` for one console line and prints it there; `row` moves past it.
+  void PrintInserted(int32_t& row, std::initializer_list<Segment> segments);
+  /// One problem group: its lines under the file's line and in the list, committed, sounded.
+  bool ReportProblem(int32_t& row, std::initializer_list<ProblemLine> lines);
   void CloseFile(WorkerSlot& slot);
   void CheckOnThisThread(WorkerSlot& slot);
   void Show();
@@ -67,4 +79,5 @@ class CheckRun {
   Cell nextLinePos_;
   std::u16string currentFolder_;
   std::atomic<int32_t> finishedSignal_{0};
+  std::unique_ptr<DecodeBuffers> mainThreadBuffers_;
 };

@@ -17,10 +17,12 @@ std::u16string TempFolder() {
   return folder;
 }
 
-// A dangling link counts as taken too: creating the list through it would write wherever the
-// link points, in a folder that others can write to.
+// Any name that is there counts as taken. A dangling link: creating the list through it would
+// write wherever the link points, in a folder that others can write to. A folder: the list
+// cannot be created there, and nobody else should be able to block the fallback with one.
 bool IsTaken(const std::u16string& path) {
-  return IsExistingFile(path) || IsSymbolicLink(EncodeBytes(path));
+  const std::string bytes = EncodeBytes(path);
+  return ItemKindOf(bytes) != ItemKind::Missing || IsSymbolicLink(bytes);
 }
 
 std::u16string DecimalText(uint32_t value) {

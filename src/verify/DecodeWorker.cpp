@@ -179,6 +179,7 @@ void DecodeSlotFile(WorkerSlot& slot, DecodeBuffers& buffers,
     }
   }
   if (channels > kMaxBlockedChannels) hash.layout.dsdBlocks = false;
+  slot.hashed = hashing;
   if (hashing) md5_init(&slot.md5);
 
   // A worker without its buffers decodes nothing, so the file is reported short, never good.

@@ -19,6 +19,7 @@ static_assert(sizeof(off_t) == 8, "the WavPack reader needs a 64-bit off_t");
 namespace {
 
 constexpr char kCantOpen[] = "can't open file";
+constexpr char kCantOpenCorrection[] = "can't open correction file";
 
 // One file the library reads; its address is the library's file id. The library closes it
 // through the reader's close callback, on WavpackCloseFile and also when it refuses a file while
@@ -106,6 +107,15 @@ WavpackContext* OpenForCheck(std::u16string_view path, char (&openError)[256]) {
   }
   auto* wvFile = new (std::nothrow) OpenFile{wv};
   FILE* wvc = OpenRegularFile(bytes + "c");
+  struct stat wvcStat;
+  if (!wvc && ::lstat((bytes + "c").c_str(), &wvcStat) == 0) {
+    // A correction file that is there but cannot be read must not quietly turn a lossless
+    // check into a lossy one that skips the digest.
+    std::fclose(wv);
+    delete wvFile;
+    SetError(openError, kCantOpenCorrection);
+    return nullptr;
+  }
   auto* wvcFile = wvc ? new (std::nothrow) OpenFile{wvc} : nullptr;
   if (!wvFile || (wvc && !wvcFile)) {
     std::fclose(wv);

@@ -26,6 +26,7 @@ struct WorkerSlot {
   bool digitShown = false;
   WavpackContext* wavpack = nullptr;  // owning while a file is checked
   md5_ctx md5{};
+  bool hashed = false;  // written by the worker: `md5` holds this file's digest
   std::atomic<uint64_t> samplesDecoded{0};
   std::atomic<int32_t> state{Idle};
   /// Counts files finished by any slot of the run, so the check loop can sleep until one is;

@@ -24,12 +24,12 @@ TEST(SlotCount, IsTheSmallestOfProcessorsFourAndFiles) {
 }
 
 struct Harness {
-  MemoryConsole console{100};
+  MemoryConsole console;
   RunHooks hooks;
   int beeps = 0;
   std::vector<std::u16string> opened;
 
-  explicit Harness(uint32_t processors) {
+  explicit Harness(uint32_t processors, int32_t width = 100) : console(width) {
     hooks.processorCount = processors;
     hooks.check.alertBeep = [this] { ++beeps; };
     hooks.check.sleepMs = [](uint32_t) {};
@@ -141,3 +141,24 @@ TEST(CheckLoop, OneFileUsesOneSlotAndAllPassingRunsDeleteTheList) {
 }
 
 }  // namespace
+
+TEST(CheckLoop, ProblemLinesWrapOnNarrowConsolesWithoutOverwritingOtherLines) {
+  fixtures::TempDir dir;
+  std::string error;
+  fixtures::Expected e;
+  for (const char* kind : {"truncated", "wrong-md5", "int16"}) {
+    ASSERT_TRUE(fixtures::WriteKind(*fixtures::FindKind(kind), dir.path(), &e, &error)) << error;
+  }
+  Harness h(2, 40);
+  EXPECT_EQ(RunQuillbrook(h.console, {dir.path()}, h.hooks), kExitOk);
+  const auto rows = h.Rows();
+  // "\t\t" takes 16 columns, so each problem line wraps once, into rows of its own.
+  EXPECT_THAT(RowsUnder(rows, "truncated.wv"),
+              testing::ElementsAre("File smaller than expect", "ed  (16,384 < 30,000 frames).",
+                                   "Couldn't read MD5 hash."));
+  EXPECT_THAT(RowsUnder(rows, "wrong-md5.wv"),
+              testing::ElementsAre("md5: 93485376b6d52c4b2", "ecf49ea08bc2f4c",
+                                   "data: 93485376b6d52c5b2", "ecf49ea08bc2f4c",
+                                   "Data didn't match stored", "MD5 hash."));
+  EXPECT_THAT(RowsUnder(rows, "int16.wv"), testing::IsEmpty());
+}

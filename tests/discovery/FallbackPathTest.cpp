@@ -26,7 +26,7 @@ TEST(FallbackPath, TakesTheFirstNameNoFileHas) {
         "TEMP_BadFiles-7.txt", "TEMP_BadFiles-8.txt", "TEMP_BadFiles-9.txt"},
        {}, {}, "TEMP_BadFiles-10.txt"},
       {{"temp_badfiles.txt"}, {}, {}, "TEMP_BadFiles.txt"},  // names are case-sensitive here
-      {{}, {"TEMP_BadFiles.txt"}, {}, "TEMP_BadFiles.txt"},  // a folder does not take a name
+      {{}, {"TEMP_BadFiles.txt"}, {}, "TEMP_BadFiles-0.txt"},  // a folder takes its name too
       {{}, {}, {"TEMP_BadFiles.txt"}, "TEMP_BadFiles-0.txt"},
   };
   for (const auto& row : rows) {
