@@ -78,7 +78,10 @@ CheckRun::CheckRun(Console& console, const FileFinder& files, BadFileList& badLi
   for (uint32_t i = 0; i < slotCount_; ++i) slots_[i].finishedSignal = &finishedSignal_;
 }
 
-CheckRun::~CheckRun() { DestroyThreads(); }
+CheckRun::~CheckRun() {
+  DestroyThreads();
+  if (abandoned_) (void)slots_.release();
+}
 
 void CheckRun::DestroyThreads() {
   // Ask every worker first and wake the idle ones, so they all end together.
@@ -89,8 +92,16 @@ void CheckRun::DestroyThreads() {
   for (uint32_t i = 0; i < slotCount_; ++i) {
     if (slots_[i].thread != nullptr) NamedThread::Destroy(slots_[i].thread);
   }
-  // Only now, with no worker left, may a file that was still being decoded be closed.
-  for (uint32_t i = 0; i < slotCount_; ++i) CloseFile(slots_[i]);
+  // Only now, with no worker left, may a file that was still being decoded be closed. A slot
+  // still Running lost its worker to a forced stop in the middle of a file: that thread may
+  // yet hold the file and the slot, so both are left alone for the rest of the process.
+  for (uint32_t i = 0; i < slotCount_; ++i) {
+    if (slots_[i].state.load(std::memory_order_acquire) == Running) {
+      abandoned_ = true;
+    } else {
+      CloseFile(slots_[i]);
+    }
+  }
 }
 
 void CheckRun::CloseFile(WorkerSlot& slot) {

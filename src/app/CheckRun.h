@@ -80,4 +80,5 @@ class CheckRun {
   std::u16string currentFolder_;
   std::atomic<int32_t> finishedSignal_{0};
   std::unique_ptr<DecodeBuffers> mainThreadBuffers_;
+  bool abandoned_ = false;
 };

@@ -20,7 +20,8 @@ static_assert(sizeof(pthread_t) <= sizeof(uint64_t), "a pthread_t is kept in 64 
 namespace {
 
 constexpr size_t kMessageLimit = 1023;
-// The worker keeps a large sample buffer on its stack; sanitizer builds need room beyond it.
+// Bodies keep their large buffers on the heap; this is room for the decoder's own frames,
+// with plenty to spare for sanitizer builds.
 constexpr size_t kStackSize = 4 * 1024 * 1024;
 // Linux thread names hold 15 bytes.
 constexpr size_t kOsNameBytes = 15;
