@@ -6,6 +6,10 @@
 
 #include "support/text/Utf.h"
 
+namespace {
+constexpr size_t kBufferBytes = 64 * 1024;
+}  // namespace
+
 BadFileList::~BadFileList() { Close(); }
 
 bool BadFileList::Create(const std::u16string& path, bool exclusive) {
@@ -35,6 +39,9 @@ bool BadFileList::Create(const std::u16string& path, bool exclusive) {
     ::close(fd);
     return false;
   }
+  // Room for the longest path and a whole problem group, so that nothing reaches the disk
+  // before the group's own flush.
+  std::setvbuf(file_, nullptr, _IOFBF, kBufferBytes);
   return true;
 }
 

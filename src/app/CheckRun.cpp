@@ -230,13 +230,15 @@ void CheckRun::CheckOnThisThread(WorkerSlot& slot) {
 
 bool CheckRun::ReportOpenFailure(const std::u16string& path, const char* openError) {
   const std::u16string reason = DisplaySafeText(FormatText(u"%S", openError));
-  if (!badList_.WritePath(path)) return false;
   console_.SetTextAttribute(colour::kBrightRed);
   console_.Write(u"\n\t\tCouldn't open!\n");
-  if (!badList_.WriteText(u"# Couldn't open!\n") || !badList_.Flush()) return false;
   console_.SetTextAttribute(colour::kRed);
   console_.Write(FormatText(u"\t\t (\"%s\")\n", reason));
-  if (!badList_.WriteText(FormatText(u"# (\"%s\")\n", reason)) || !badList_.Flush()) return false;
+  // The record goes to the disk whole: a run stopped now cannot leave half of it behind.
+  if (!badList_.WritePath(path) || !badList_.WriteText(u"# Couldn't open!\n") ||
+      !badList_.WriteText(FormatText(u"# (\"%s\")\n", reason)) || !badList_.Flush()) {
+    return false;
+  }
   nextLinePos_ = console_.CursorPosition();
   ++badCount_;
   Show();
