@@ -9,8 +9,10 @@
 #include <set>
 
 #include "e2e/Runner.h"
+#include "e2e/Shared.h"
 #include "fixtures/Fixtures.h"
 
+using e2e::Grouped;
 using e2e::Lines;
 using e2e::ReadFile;
 using e2e::RunOptions;
@@ -23,17 +25,6 @@ using testing::Not;
 namespace {
 
 constexpr int kFailedStatus = 911 & 0xFF;  // what the shell sees of exit code 911
-
-std::string Grouped(int64_t n) {
-  std::string digits = std::to_string(n);
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    out += digits[i];
-    const size_t right = digits.size() - 1 - i;
-    if (right > 0 && right % 3 == 0) out += ',';
-  }
-  return out;
-}
 
 std::string Trim(const std::string& s) {
   const size_t b = s.find_first_not_of(' ');

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "e2e/Runner.h"
+#include "e2e/Shared.h"
 #include "fixtures/Fixtures.h"
 
 using e2e::BackgroundRun;
@@ -33,6 +34,10 @@ using testing::Not;
 
 namespace {
 
+using e2e::Capture;
+using e2e::Grouped;
+using e2e::Tmux;
+
 using Clock = std::chrono::steady_clock;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -40,17 +45,6 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 std::string Trim(const std::string& s) {
   const size_t b = s.find_first_not_of(' ');
   return b == std::string::npos ? "" : s.substr(b);
-}
-
-std::string Grouped(int64_t n) {
-  std::string digits = std::to_string(n);
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    out += digits[i];
-    const size_t right = digits.size() - 1 - i;
-    if (right > 0 && right % 3 == 0) out += ',';
-  }
-  return out;
 }
 
 // ---- The bad-file list ----------------------------------------------------------------------
@@ -712,48 +706,6 @@ TEST(Hardening, InterruptWhileAProblemGroupIsWrittenLeavesNoHalfGroup) {
     }
   }
 }
-
-std::string Capture(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
-
-class Tmux {
- public:
-  Tmux() : socket_("qb-hardening-" + std::to_string(::getpid())) {}
-  ~Tmux() {
-    // The server leaves its socket file behind.
-    std::string path = Run("display -p '#{socket_path}'");
-    while (!path.empty() && path.back() == '\n') path.pop_back();
-    Run("kill-server");
-    if (!path.empty()) ::unlink(path.c_str());
-  }
-  std::string Run(const std::string& args) {
-    return Capture("tmux -L " + socket_ + " " + args + " 2>/dev/null");
-  }
-  bool WaitFor(const std::string& text, int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-      if (History().find(text) != std::string::npos) return true;
-      SleepMs(50);
-    }
-    return false;
-  }
-  std::string History() { return Run("capture-pane -p -J -S - -E - -t qb"); }
-  std::string TerminalModes() {
-    std::string tty = Run("display -p -t qb '#{pane_tty}'");
-    while (!tty.empty() && tty.back() == '\n') tty.pop_back();
-    return Capture("stty -a -F '" + tty + "' 2>&1");
-  }
-
- private:
-  std::string socket_;
-};
 
 bool HasMode(const std::string& modes, const std::string& mode) {
   return std::regex_search(modes, std::regex("(^|[ ;\n])" + mode + "([ ;\n]|$)"));

@@ -9,41 +9,12 @@
 #include <thread>
 
 #include "e2e/Runner.h"
+#include "e2e/Shared.h"
 #include "fixtures/Fixtures.h"
 
 namespace {
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
-
-class Tmux {
- public:
-  Tmux() : socket_("qb-test-" + std::to_string(::getpid())) {}
-  ~Tmux() { Run("kill-server"); }
-  std::string Run(const std::string& args) {
-    return Capture("tmux -L " + socket_ + " " + args + " 2>/dev/null");
-  }
-  // Waits until the pane's whole history contains `text`.
-  bool WaitFor(const std::string& text, int seconds) {
-    for (int i = 0; i < seconds * 10; ++i) {
-      if (History().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-  std::string History() { return Run("capture-pane -p -J -S - -E - -t qb"); }
-
- private:
-  std::string socket_;
-};
+using e2e::Tmux;
 
 TEST(Terminal, LongRunLeavesTheWholeDisplayInTheScrollbackInOrder) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
