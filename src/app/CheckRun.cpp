@@ -87,7 +87,7 @@ void CheckRun::DestroyThreads() {
   // Ask every worker first and wake the idle ones, so they all end together.
   for (uint32_t i = 0; i < slotCount_; ++i) {
     if (slots_[i].thread != nullptr) slots_[i].thread->Signal();
-    FutexWakeAll(slots_[i].state);
+    WakeWorker(slots_[i]);
   }
   for (uint32_t i = 0; i < slotCount_; ++i) {
     if (slots_[i].thread != nullptr) NamedThread::Destroy(slots_[i].thread);
@@ -215,7 +215,7 @@ bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
   slot.startMark.Restart();
   slot.samplesDecoded.store(0, std::memory_order_relaxed);
   slot.state.store(Running, std::memory_order_release);
-  FutexWakeAll(slot.state);
+  WakeWorker(slot);
   ++nextIndex_;
   if (!haveWorker) CheckOnThisThread(slot);
   return true;

@@ -211,14 +211,19 @@ constexpr uint32_t kIdleWaitMs = 100;
 }  // namespace
 
 bool WaitForRunning(const WorkerSlot& slot, const std::atomic<bool>& stopRequest) {
-  while (!stopRequest.load(std::memory_order_acquire)) {
-    const int32_t state = slot.state.load(std::memory_order_acquire);
-    if (state == Running) return true;
-    // Woken when the slot is handed a file, or kicked after a stop request; the time-out
-    // only bounds how late a stop without a kick is seen.
-    FutexWait(slot.state, state, kIdleWaitMs);
+  for (;;) {
+    // Read before looking: a wake that comes after this read makes the wait return at once.
+    const int32_t seen = slot.wake.load(std::memory_order_acquire);
+    if (stopRequest.load(std::memory_order_acquire)) return false;
+    if (slot.state.load(std::memory_order_acquire) == Running) return true;
+    // The time-out only bounds how late a change that nobody woke us for is seen.
+    FutexWait(slot.wake, seen, kIdleWaitMs);
   }
-  return false;
+}
+
+void WakeWorker(WorkerSlot& slot) {
+  slot.wake.fetch_add(1, std::memory_order_release);
+  FutexWakeAll(slot.wake);
 }
 
 int32_t DecodeWorker(const std::atomic<bool>* stopRequest, void* slot) {

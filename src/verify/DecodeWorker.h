@@ -57,9 +57,13 @@ class DecodeBuffers {
 void DecodeSlotFile(WorkerSlot& slot, DecodeBuffers& buffers, const std::atomic<bool>& stopRequest);
 
 /// Waits until the slot is `Running` (true) or a stop is requested (false, which wins). The stop
-/// flag is tested first and the first look happens at once; in between it sleeps until the
-/// slot's state is woken (FutexWakeAll on `state`) or 100 ms have passed.
+/// flag is tested first and the first look happens at once; in between it sleeps until
+/// WakeWorker is called for the slot or 100 ms have passed.
 bool WaitForRunning(const WorkerSlot& slot, const std::atomic<bool>& stopRequest);
+
+/// Tells the slot's idle worker to look again: after storing `Running`, or after asking its
+/// thread to stop.
+void WakeWorker(WorkerSlot& slot);
 
 /// The body of a worker thread; `slot` is its WorkerSlot. Serves the slot's files until a stop
 /// is requested while idle, then returns 0.

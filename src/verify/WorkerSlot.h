@@ -29,6 +29,8 @@ struct WorkerSlot {
   bool hashed = false;  // written by the worker: `md5` holds this file's digest
   std::atomic<uint64_t> samplesDecoded{0};
   std::atomic<int32_t> state{Idle};
+  /// Bumped whenever the idle worker has something to look at (a file, a stop request).
+  std::atomic<int32_t> wake{0};
   /// Counts files finished by any slot of the run, so the check loop can sleep until one is;
   /// null when nobody waits for it.
   std::atomic<int32_t>* finishedSignal = nullptr;

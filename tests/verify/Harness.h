@@ -42,6 +42,7 @@ class WorkerThread {
   /// Asks the worker to stop and waits for it to end.
   void Stop() {
     stop_.store(true, std::memory_order_release);
+    WakeWorker(slot_);
     if (thread_.joinable()) thread_.join();
   }
 
@@ -53,6 +54,7 @@ class WorkerThread {
     slot_.wavpack = context;
     slot_.samplesDecoded.store(0, std::memory_order_relaxed);
     slot_.state.store(Running, std::memory_order_release);
+    WakeWorker(slot_);
   }
 
   /// Waits (bounded, as a guard against a hang) until the slot is Finished.
