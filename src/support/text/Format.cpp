@@ -27,7 +27,7 @@ namespace {
 // Widths and precisions are capped so that a stray "%99999999s" cannot ask for gigabytes.
 constexpr uint32_t kMaxWidth = 4096;
 
-struct Spec {
+struct Conversion {
   bool left = false;
   bool zero = false;
   bool plus = false;
@@ -40,21 +40,21 @@ struct Spec {
 
 void Pad(std::u16string& out, size_t count, char16_t fill) { out.append(count, fill); }
 
-void PutText(std::u16string& out, const Spec& spec, std::u16string_view text) {
-  if (spec.hasPrecision && text.size() > spec.precision) text = text.substr(0, spec.precision);
-  const size_t pad = spec.width > text.size() ? spec.width - text.size() : 0;
-  if (!spec.left) Pad(out, pad, u' ');
+void PutText(std::u16string& out, const Conversion& conv, std::u16string_view text) {
+  if (conv.hasPrecision && text.size() > conv.precision) text = text.substr(0, conv.precision);
+  const size_t pad = conv.width > text.size() ? conv.width - text.size() : 0;
+  if (!conv.left) Pad(out, pad, u' ');
   out.append(text);
-  if (spec.left) Pad(out, pad, u' ');
+  if (conv.left) Pad(out, pad, u' ');
 }
 
 // An integer with its true value: the sign comes from the argument, never from the directive.
-void PutInteger(std::u16string& out, const Spec& spec, bool negative, uint64_t magnitude,
+void PutInteger(std::u16string& out, const Conversion& conv, bool negative, uint64_t magnitude,
                 unsigned base, bool upper, bool signedConversion) {
   char16_t digits[64];
   size_t n = 0;
   const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  if (!(spec.hasPrecision && spec.precision == 0 && magnitude == 0)) {
+  if (!(conv.hasPrecision && conv.precision == 0 && magnitude == 0)) {
     do {
       digits[n++] = static_cast<char16_t>(set[magnitude % base]);
       magnitude /= base;
@@ -62,52 +62,52 @@ void PutInteger(std::u16string& out, const Spec& spec, bool negative, uint64_t m
   }
   std::u16string prefix;
   if (negative) prefix = u"-";
-  else if (signedConversion && spec.plus) prefix = u"+";
-  else if (signedConversion && spec.space) prefix = u" ";
-  if (spec.alt && base == 16 && n > 0 && !(n == 1 && digits[0] == u'0')) prefix += upper ? u"0X" : u"0x";
-  size_t zeros = spec.hasPrecision && spec.precision > n ? spec.precision - n : 0;
+  else if (signedConversion && conv.plus) prefix = u"+";
+  else if (signedConversion && conv.space) prefix = u" ";
+  if (conv.alt && base == 16 && n > 0 && !(n == 1 && digits[0] == u'0')) prefix += upper ? u"0X" : u"0x";
+  size_t zeros = conv.hasPrecision && conv.precision > n ? conv.precision - n : 0;
   const size_t body = prefix.size() + zeros + n;
-  size_t pad = spec.width > body ? spec.width - body : 0;
-  if (spec.zero && !spec.left && !spec.hasPrecision) {
+  size_t pad = conv.width > body ? conv.width - body : 0;
+  if (conv.zero && !conv.left && !conv.hasPrecision) {
     zeros += pad;
     pad = 0;
   }
-  if (!spec.left) Pad(out, pad, u' ');
+  if (!conv.left) Pad(out, pad, u' ');
   out += prefix;
   Pad(out, zeros, u'0');
   while (n > 0) out.push_back(digits[--n]);
-  if (spec.left) Pad(out, pad, u' ');
+  if (conv.left) Pad(out, pad, u' ');
 }
 
-void PutArgAsText(std::u16string& out, const Spec& spec, const FormatArg& arg) {
+void PutArgAsText(std::u16string& out, const Conversion& conv, const FormatArg& arg) {
   switch (arg.kind) {
-    case FormatArg::Kind::Wide: PutText(out, spec, arg.wide); break;
-    case FormatArg::Kind::Narrow: PutText(out, spec, DecodeBytes(arg.narrow)); break;
-    case FormatArg::Kind::Char: PutText(out, spec, std::u16string_view(&arg.ch, 1)); break;
+    case FormatArg::Kind::Wide: PutText(out, conv, arg.wide); break;
+    case FormatArg::Kind::Narrow: PutText(out, conv, DecodeBytes(arg.narrow)); break;
+    case FormatArg::Kind::Char: PutText(out, conv, std::u16string_view(&arg.ch, 1)); break;
     case FormatArg::Kind::Signed:
-      PutInteger(out, spec, arg.sint < 0,
+      PutInteger(out, conv, arg.sint < 0,
                  arg.sint < 0 ? 0 - static_cast<uint64_t>(arg.sint) : static_cast<uint64_t>(arg.sint), 10,
                  false, true);
       break;
-    case FormatArg::Kind::Unsigned: PutInteger(out, spec, false, arg.uint, 10, false, false); break;
+    case FormatArg::Kind::Unsigned: PutInteger(out, conv, false, arg.uint, 10, false, false); break;
   }
 }
 
-void PutNumber(std::u16string& out, const Spec& spec, const FormatArg& arg, unsigned base, bool upper,
+void PutNumber(std::u16string& out, const Conversion& conv, const FormatArg& arg, unsigned base, bool upper,
                bool signedConversion) {
   switch (arg.kind) {
     case FormatArg::Kind::Signed:
-      PutInteger(out, spec, arg.sint < 0,
+      PutInteger(out, conv, arg.sint < 0,
                  arg.sint < 0 ? 0 - static_cast<uint64_t>(arg.sint) : static_cast<uint64_t>(arg.sint), base,
                  upper, signedConversion);
       break;
-    case FormatArg::Kind::Unsigned: PutInteger(out, spec, false, arg.uint, base, upper, signedConversion); break;
-    case FormatArg::Kind::Char: PutInteger(out, spec, false, arg.ch, base, upper, signedConversion); break;
-    default: PutArgAsText(out, spec, arg); break;
+    case FormatArg::Kind::Unsigned: PutInteger(out, conv, false, arg.uint, base, upper, signedConversion); break;
+    case FormatArg::Kind::Char: PutInteger(out, conv, false, arg.ch, base, upper, signedConversion); break;
+    default: PutArgAsText(out, conv, arg); break;
   }
 }
 
-void PutChar(std::u16string& out, const Spec& spec, const FormatArg& arg) {
+void PutChar(std::u16string& out, const Conversion& conv, const FormatArg& arg) {
   char16_t c;
   switch (arg.kind) {
     case FormatArg::Kind::Char: c = arg.ch; break;
@@ -115,9 +115,9 @@ void PutChar(std::u16string& out, const Spec& spec, const FormatArg& arg) {
       c = arg.sint >= 0 && arg.sint <= 0xFFFF ? static_cast<char16_t>(arg.sint) : u'\uFFFD';
       break;
     case FormatArg::Kind::Unsigned: c = arg.uint <= 0xFFFF ? static_cast<char16_t>(arg.uint) : u'\uFFFD'; break;
-    default: PutArgAsText(out, spec, arg); return;
+    default: PutArgAsText(out, conv, arg); return;
   }
-  Spec plain = spec;
+  Conversion plain = conv;
   plain.hasPrecision = false;
   PutText(out, plain, std::u16string_view(&c, 1));
 }
@@ -146,22 +146,22 @@ std::u16string FormatList(std::u16string_view pattern, std::initializer_list<For
       continue;
     }
     const size_t start = i++;
-    Spec spec;
+    Conversion conv;
     for (bool flag = true; flag && i < pattern.size(); ) {
       switch (pattern[i]) {
-        case u'-': spec.left = true; ++i; break;
-        case u'0': spec.zero = true; ++i; break;
-        case u'+': spec.plus = true; ++i; break;
-        case u' ': spec.space = true; ++i; break;
-        case u'#': spec.alt = true; ++i; break;
+        case u'-': conv.left = true; ++i; break;
+        case u'0': conv.zero = true; ++i; break;
+        case u'+': conv.plus = true; ++i; break;
+        case u' ': conv.space = true; ++i; break;
+        case u'#': conv.alt = true; ++i; break;
         default: flag = false; break;
       }
     }
-    spec.width = ReadNumber(pattern, i);
+    conv.width = ReadNumber(pattern, i);
     if (i < pattern.size() && pattern[i] == u'.') {
       ++i;
-      spec.hasPrecision = true;
-      spec.precision = ReadNumber(pattern, i);
+      conv.hasPrecision = true;
+      conv.precision = ReadNumber(pattern, i);
     }
     while (i < pattern.size() && std::u16string_view(u"hlLqjzt").find(pattern[i]) != std::u16string_view::npos) ++i;
     if (i >= pattern.size()) {
@@ -181,14 +181,14 @@ std::u16string FormatList(std::u16string_view pattern, std::initializer_list<For
     if (!arg) continue;  // a missing argument writes nothing
     switch (conversion) {
       case u's':
-      case u'S': PutArgAsText(out, spec, *arg); break;
+      case u'S': PutArgAsText(out, conv, *arg); break;
       case u'd':
-      case u'i': PutNumber(out, spec, *arg, 10, false, true); break;
-      case u'u': PutNumber(out, spec, *arg, 10, false, false); break;
-      case u'x': PutNumber(out, spec, *arg, 16, false, false); break;
-      case u'X': PutNumber(out, spec, *arg, 16, true, false); break;
-      case u'o': PutNumber(out, spec, *arg, 8, false, false); break;
-      case u'c': PutChar(out, spec, *arg); break;
+      case u'i': PutNumber(out, conv, *arg, 10, false, true); break;
+      case u'u': PutNumber(out, conv, *arg, 10, false, false); break;
+      case u'x': PutNumber(out, conv, *arg, 16, false, false); break;
+      case u'X': PutNumber(out, conv, *arg, 16, true, false); break;
+      case u'o': PutNumber(out, conv, *arg, 8, false, false); break;
+      case u'c': PutChar(out, conv, *arg); break;
     }
   }
   return out;
