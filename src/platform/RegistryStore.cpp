@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/Desktop.h"
+#include "platform/SystemInfo.h"
 
 namespace {
 
@@ -171,23 +172,8 @@ bool StoreKey::ReadValue(std::string_view name, uint32_t& type, void* data,
   if (fd < 0) return false;
   struct stat st;
   std::string content;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxValueFile;
-  if (ok) {
-    char chunk[4096];
-    for (;;) {
-      const ssize_t n = ::read(fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok = n == 0;
-        break;
-      }
-      content.append(chunk, static_cast<size_t>(n));
-      if (content.size() > static_cast<size_t>(kMaxValueFile)) {
-        ok = false;
-        break;
-      }
-    }
-  }
+  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxValueFile &&
+                  ReadAll(fd, content, static_cast<size_t>(kMaxValueFile));
   ::close(fd);
   if (!ok) return false;
 

@@ -13,3 +13,6 @@ uint64_t PhysicalMemoryBytes();
 bool KernelNames(std::string& release, std::string& machine);
 /// The whole content of a (small) file such as /proc/cpuinfo.
 bool ReadWholeFile(const char* path, std::string& text);
+/// Everything left to read from `fd` (which stays open); false on a read error or when there
+/// is more than `limit` bytes.
+bool ReadAll(int fd, std::string& text, size_t limit = SIZE_MAX);
