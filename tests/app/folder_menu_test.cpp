@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/ArgumentRecords.h"
 #include "platform/MessageBox.h"
 #include "platform/RegistryStore.h"
 #include "support/system/RegistryKey.h"
@@ -389,25 +390,7 @@ class ActionTest : public ::testing::Test {
   // The records of `count` terminal starts, each as its argument list; waits for terminals
   // that the script started in the background.
   std::vector<std::vector<std::string>> Records(size_t count) {
-    std::vector<std::vector<std::string>> records;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-      records.clear();
-      for (const auto& e : fs::directory_iterator(records_)) {
-        if (e.path().filename().string()[0] == '.') continue;
-        std::vector<std::string> args;
-        const std::string content = ReadFile(e.path());
-        size_t start = 0;
-        for (size_t nul; (nul = content.find('\0', start)) != std::string::npos; start = nul + 1) {
-          args.push_back(content.substr(start, nul - start));
-        }
-        records.push_back(args);
-      }
-      if (records.size() >= count || std::chrono::steady_clock::now() > deadline) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::sort(records.begin(), records.end());
-    return records;
+    return fixtures::ArgumentRecords(records_, count, true);
   }
 
   void ExpectNothingInjected() {

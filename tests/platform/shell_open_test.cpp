@@ -14,14 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/ArgumentRecords.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Puts a fake xdg-open first on PATH that records its arguments (NUL-separated), where its
 // standard streams lead and its session, one record file per start.
@@ -71,24 +68,7 @@ class ShellOpenTest : public ::testing::Test {
 
   // The records of `count` starts; the opener runs detached, so its record may come later.
   std::vector<std::vector<std::string>> Records(size_t count) {
-    std::vector<std::vector<std::string>> records;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-      records.clear();
-      for (const auto& e : fs::directory_iterator(records_)) {
-        if (e.path().filename().string()[0] == '.') continue;
-        std::vector<std::string> fields;
-        const std::string content = ReadFile(e.path());
-        size_t start = 0;
-        for (size_t nul; (nul = content.find('\0', start)) != std::string::npos; start = nul + 1) {
-          fields.push_back(content.substr(start, nul - start));
-        }
-        records.push_back(fields);
-      }
-      if (records.size() >= count || std::chrono::steady_clock::now() > deadline) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return records;
+    return fixtures::ArgumentRecords(records_, count, false);
   }
 
   static void ExpectNoChildLeft() {
