@@ -19,7 +19,6 @@ class DecodeBuffers;
 /// What the loop needs from the world beyond the console and the files; tests replace it.
 struct CheckHooks {
   std::function<void()> alertBeep;
-  void (*sleepMs)(uint32_t) = nullptr;
 };
 
 /// min(processors, 4, files), at least 1 when there are files.

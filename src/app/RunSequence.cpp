@@ -46,7 +46,7 @@ RunHooks DefaultRunHooks() {
   RunHooks hooks;
   hooks.processorCount = TheSystemProbe().activeProcessorCount;
   hooks.check.alertBeep = AlertBeep;
-  hooks.check.sleepMs = SleepMs;
+  hooks.sleepMs = SleepMs;
   hooks.registerFolderMenu = [] { RegisterFolderMenu(); };
   hooks.openList = [](const std::u16string& path) {
     if (InDesktopSession()) OpenInDesktop(EncodeBytes(path));
@@ -137,7 +137,7 @@ int RunQuillbrook(Console& console, const std::vector<std::string>& args, const 
   hooks.registerFolderMenu();
   HiResClock scanStart;
   console.SetCursorVisible(false);
-  DrawBanner(console, WavpackGetLibraryVersionString(), hooks.check.sleepMs);
+  DrawBanner(console, WavpackGetLibraryVersionString(), hooks.sleepMs);
 
   std::string targetBytes;
   if (!args.empty()) {

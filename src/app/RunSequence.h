@@ -17,6 +17,7 @@ constexpr int kExitFailed = 911;
 struct RunHooks {
   uint32_t processorCount = 1;
   CheckHooks check;
+  void (*sleepMs)(uint32_t) = nullptr;  // the banner's animation
   std::function<void()> registerFolderMenu;
   std::function<void(const std::u16string& listPath)> openList;
   std::function<bool()> canWaitForKey;

@@ -32,7 +32,7 @@ struct Harness {
   explicit Harness(uint32_t processors, int32_t width = 100) : console(width) {
     hooks.processorCount = processors;
     hooks.check.alertBeep = [this] { ++beeps; };
-    hooks.check.sleepMs = [](uint32_t) {};
+    hooks.sleepMs = [](uint32_t) {};
     hooks.registerFolderMenu = [] {};
     hooks.openList = [this](const std::u16string& path) { opened.push_back(path); };
     hooks.canWaitForKey = [] { return false; };
