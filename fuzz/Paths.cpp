@@ -47,7 +47,8 @@ void CheckConversion(std::string_view bytes) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t u = text[i];
     if (u >= 0xD800 && u <= 0xDBFF) {
-      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) Fail("lone high surrogate decoded");
+      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+        Fail("lone high surrogate decoded");
       ++i;
     } else if (u >= 0xDC00 && u <= 0xDFFF && !IsEscapedByte(u)) {
       Fail("lone low surrogate outside the escapes decoded");
@@ -56,13 +57,16 @@ void CheckConversion(std::string_view bytes) {
   // Well-formed UTF-16 survives the way out and back.
   std::u16string wide(bytes.size() / 2, u'\0');
   for (size_t i = 0; i < wide.size(); ++i)
-    wide[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
-  if (!HasLoneSurrogate(wide) && DecodeBytes(EncodeBytes(wide)) != wide) Fail("valid UTF-16 not restored");
+    wide[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                    static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+  if (!HasLoneSurrogate(wide) && DecodeBytes(EncodeBytes(wide)) != wide)
+    Fail("valid UTF-16 not restored");
 }
 
 void CheckMountTable(const MountTable& mounts) {
   const auto& points = mounts.Points();
-  if (!std::binary_search(points.begin(), points.end(), std::string("/"))) Fail("root not a mount point");
+  if (!std::binary_search(points.begin(), points.end(), std::string("/")))
+    Fail("root not a mount point");
   if (std::adjacent_find(points.begin(), points.end(), std::greater_equal<>()) != points.end())
     Fail("mount points not sorted and unique");
   for (const std::string& p : points) {
@@ -75,7 +79,8 @@ void CheckPath(const std::u16string& path, const MountTable& mounts) {
   std::u16string clean = path;
   NormalisePath(clean);
   const bool unchanged = clean == path;
-  const bool oneSlashOff = path.size() > 1 && path.back() == u'/' && clean.size() + 1 == path.size() &&
+  const bool oneSlashOff = path.size() > 1 && path.back() == u'/' &&
+                           clean.size() + 1 == path.size() &&
                            std::u16string_view(path).starts_with(clean);
   if (!unchanged && !oneSlashOff) Fail("NormalisePath did more than remove one trailing '/'");
 
@@ -83,7 +88,8 @@ void CheckPath(const std::u16string& path, const MountTable& mounts) {
   for (const std::u16string* p : {&path, &cleaned}) {
     std::u16string name;
     if (FirstFolderName(*p, name, mounts)) {
-      if (name.empty() || name.find(u'/') != std::u16string::npos) Fail("first folder name not one component");
+      if (name.empty() || name.find(u'/') != std::u16string::npos)
+        Fail("first folder name not one component");
       if (name == u"." || name == u"..") Fail("first folder name not resolved");
     }
     const bool recycle = IsRecycleBin(*p, mounts);
@@ -91,7 +97,8 @@ void CheckPath(const std::u16string& path, const MountTable& mounts) {
     if (recycle && volumeInfo) Fail("both a recycle bin and a volume-information folder");
     (void)IsDrive(*p, mounts);
     std::u16string absolute;
-    if (AbsolutePath(*p, absolute) && (absolute.empty() || absolute[0] != u'/')) Fail("absolute form not absolute");
+    if (AbsolutePath(*p, absolute) && (absolute.empty() || absolute[0] != u'/'))
+      Fail("absolute form not absolute");
   }
 
   const std::string bytes = EncodeBytes(path);
@@ -99,7 +106,8 @@ void CheckPath(const std::u16string& path, const MountTable& mounts) {
   if (AbsoluteBytes(bytes, absolute)) {
     (void)SystemFolderAt(absolute, mounts);
     const std::string_view mount = mounts.Containing(absolute);
-    if (mount.empty() || !std::string_view(absolute).starts_with(mount)) Fail("containing mount point not a prefix");
+    if (mount.empty() || !std::string_view(absolute).starts_with(mount))
+      Fail("containing mount point not a prefix");
   }
 }
 
@@ -109,8 +117,9 @@ void CheckFormat(std::u16string_view pattern) {
   (void)FormatText(pattern);
   (void)FormatText(pattern, wide);
   (void)FormatText(pattern, narrow, -2147483647 - 1, 4294967295u, char16_t(0xD800));
-  (void)FormatText(pattern, wide, narrow, static_cast<long long>(INT64_MIN), static_cast<unsigned long long>(UINT64_MAX),
-                   u'%', 0, -1, static_cast<const char16_t*>(nullptr), static_cast<const char*>(nullptr));
+  (void)FormatText(pattern, wide, narrow, static_cast<long long>(INT64_MIN),
+                   static_cast<unsigned long long>(UINT64_MAX), u'%', 0, -1,
+                   static_cast<const char16_t*>(nullptr), static_cast<const char*>(nullptr));
   if (pattern.find(u'%') == std::u16string_view::npos && FormatText(pattern, 1, wide) != pattern)
     Fail("text without directives changed");
 }

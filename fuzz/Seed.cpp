@@ -82,7 +82,9 @@ int SeedWavpack(const std::string& out) {
     if (!Write(out + "/seed-" + kind.name, input)) return 1;
     ++written;
   }
-  if (!Write(out + "/seed-not-wavpack", WavpackInput(std::string("RIFF\0\0\0\0WAVEfmt ", 16) + "not really audio", nullptr))) return 1;
+  if (!Write(out + "/seed-not-wavpack",
+             WavpackInput(std::string("RIFF\0\0\0\0WAVEfmt ", 16) + "not really audio", nullptr)))
+    return 1;
   std::printf("fuzz_seed: %d WavPack seeds in %s\n", written, out.c_str());
   return 0;
 }
@@ -123,7 +125,8 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   std::string error;
-  if (!fixtures::MakeDirs(dir + "/wavpack", &error) || !fixtures::MakeDirs(dir + "/paths", &error)) {
+  if (!fixtures::MakeDirs(dir + "/wavpack", &error) ||
+      !fixtures::MakeDirs(dir + "/paths", &error)) {
     std::fprintf(stderr, "fuzz_seed: %s\n", error.c_str());
     return 1;
   }

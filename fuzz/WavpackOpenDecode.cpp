@@ -27,8 +27,8 @@
 namespace {
 
 struct Paths {
-  std::string alone;      // never has a .wvc beside it
-  std::string paired;     // always has paired + "c"
+  std::string alone;   // never has a .wvc beside it
+  std::string paired;  // always has paired + "c"
   std::string pairedWvc;
 };
 
@@ -53,7 +53,8 @@ void Check(const std::string& pathBytes) {
   std::memset(openError, 0x5A, sizeof openError);  // a missing terminator must show
   WavpackContext* wpc = OpenForCheck(DecodeBytes(pathBytes), openError);
   if (!wpc) {
-    if (std::memchr(openError, '\0', sizeof openError) == nullptr || openError[0] == '\0') std::abort();
+    if (std::memchr(openError, '\0', sizeof openError) == nullptr || openError[0] == '\0')
+      std::abort();
     return;
   }
   (void)WavpackGetVersion(wpc);
@@ -129,11 +130,14 @@ void MendBlockChecksum(uint8_t* block, size_t available) {
       head = 4;
     }
     if (at + head + length > blockSize) return;
-    if ((id & ID_UNIQUE) == ID_BLOCK_CHECKSUM && !(id & ID_ODD_SIZE) && (length == 2 || length == 4)) {
+    if ((id & ID_UNIQUE) == ID_BLOCK_CHECKSUM && !(id & ID_ODD_SIZE) &&
+        (length == 2 || length == 4)) {
       uint32_t sum = 0xFFFFFFFF;
-      for (size_t w = 0; w + 1 < at; w += 2) sum = sum * 3 + block[w] + (static_cast<uint32_t>(block[w + 1]) << 8);
+      for (size_t w = 0; w + 1 < at; w += 2)
+        sum = sum * 3 + block[w] + (static_cast<uint32_t>(block[w + 1]) << 8);
       if (length == 2) sum ^= sum >> 16;
-      for (size_t k = 0; k < length; ++k) block[at + head + k] = static_cast<uint8_t>(sum >> (8 * k));
+      for (size_t k = 0; k < length; ++k)
+        block[at + head + k] = static_cast<uint8_t>(sum >> (8 * k));
     }
     at += head + length;
   }
@@ -149,7 +153,8 @@ void MendChecksums(uint8_t* bytes, size_t size) {
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize,
+                                          unsigned int seed) {
   size = LLVMFuzzerMutate(data, size, maxSize);
   // One in eight keeps its broken checksums, for the library's handling of damaged blocks.
   if (seed % 8 == 0) return size;

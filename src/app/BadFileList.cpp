@@ -17,7 +17,8 @@ bool BadFileList::Create(const std::u16string& path, bool exclusive) {
   const std::string bytes = EncodeBytes(path);
   // Non-blocking, so that a FIFO carrying the name cannot stall the run; only a regular file
   // is emptied and used.
-  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (exclusive ? O_EXCL : 0);
+  const int flags =
+      O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (exclusive ? O_EXCL : 0);
   const int fd = ::open(bytes.c_str(), flags, 0666);
   if (fd < 0) return false;
   struct stat st;

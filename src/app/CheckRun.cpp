@@ -183,8 +183,7 @@ bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
     slot.thread = NamedThread::Create(FormatText(u"QBrook%d", index), DecodeWorker, &slot);
   }
   // A worker that could not be started is tried again for every file of its slot.
-  const bool haveWorker =
-      slot.thread->GetState() != NamedThread::Stopped || slot.thread->Start();
+  const bool haveWorker = slot.thread->GetState() != NamedThread::Stopped || slot.thread->Start();
 
   char openError[256] = {};
   slot.wavpack = OpenForCheck(path, openError);
@@ -328,38 +327,35 @@ bool CheckRun::Judge(WorkerSlot& slot) {
     const bool smaller = decoded < expected;
     const std::u16string head =
         smaller ? u"File smaller than expected  " : u"File larger than expected  ";
-    const std::u16string counts =
-        FormatText(smaller ? u"(%s < %s frames)." : u"(%s > %s frames).",
-                   GroupedNumber(static_cast<int64_t>(decoded)),
-                   GroupedNumber(static_cast<int64_t>(expected)));
-    if (!ReportProblem(row, {{{{colour::kGrey, u"\t\t"}, {colour::kBrightRed, head},
-                               {colour::kRed, counts}},
-                              u"# " + head + counts}})) {
+    const std::u16string counts = FormatText(smaller ? u"(%s < %s frames)." : u"(%s > %s frames).",
+                                             GroupedNumber(static_cast<int64_t>(decoded)),
+                                             GroupedNumber(static_cast<int64_t>(expected)));
+    if (!ReportProblem(
+            row, {{{{colour::kGrey, u"\t\t"}, {colour::kBrightRed, head}, {colour::kRed, counts}},
+                   u"# " + head + counts}})) {
       return false;
     }
   }
   if (badBlocks != 0) {
     const std::u16string text =
         FormatText(u"File has %i bad block%s.", badBlocks, PluralSuffix(badBlocks));
-    if (!ReportProblem(row, {{{{colour::kGrey, u"\t\t"}, {colour::kBrightRed, text}},
-                              u"# " + text}})) {
+    if (!ReportProblem(row,
+                       {{{{colour::kGrey, u"\t\t"}, {colour::kBrightRed, text}}, u"# " + text}})) {
       return false;
     }
   }
   if (md5Unreadable) {
     const std::u16string text = u"Couldn't read MD5 hash.";
-    if (!ReportProblem(row, {{{{colour::kGrey, u"\t\t"}, {colour::kBrightRed, text}},
-                              u"# " + text}})) {
+    if (!ReportProblem(row,
+                       {{{{colour::kGrey, u"\t\t"}, {colour::kBrightRed, text}}, u"# " + text}})) {
       return false;
     }
   } else if (md5Mismatch) {
     const std::u16string text = u"Data didn't match stored MD5 hash.";
-    if (!ReportProblem(row, {{{{colour::kGrey, u"\t\t "}, {colour::kCyan, md5Line}},
-                              u"#  " + md5Line},
-                             {{{colour::kGrey, u"\t\t "}, {colour::kCyan, dataLine}},
-                              u"#  " + dataLine},
-                             {{{colour::kGrey, u"\t\t"}, {colour::kBrightRed, text}},
-                              u"# " + text}})) {
+    if (!ReportProblem(row,
+                       {{{{colour::kGrey, u"\t\t "}, {colour::kCyan, md5Line}}, u"#  " + md5Line},
+                        {{{colour::kGrey, u"\t\t "}, {colour::kCyan, dataLine}}, u"#  " + dataLine},
+                        {{{colour::kGrey, u"\t\t"}, {colour::kBrightRed, text}}, u"# " + text}})) {
       return false;
     }
   }

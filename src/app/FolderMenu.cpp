@@ -31,10 +31,7 @@ struct Terminal {
 };
 constexpr Terminal kTerminals[] = {
     {"x-terminal-emulator", " -e"},  // Debian's choice of the user's terminal
-    {"xdg-terminal-exec", ""},
-    {"konsole", " -e"},
-    {"gnome-terminal", " --"},
-    {"xterm", " -e"},
+    {"xdg-terminal-exec", ""},      {"konsole", " -e"}, {"gnome-terminal", " --"}, {"xterm", " -e"},
 };
 
 // A shell if-chain that runs "$@" in the first terminal emulator found; the command and the
@@ -46,8 +43,8 @@ std::string TerminalChain(const std::string& indent, bool useExec) {
     const Terminal& t = kTerminals[i];
     const std::string run = std::string(useExec ? "exec " : "") + t.name + t.before + " \"$@\"";
     if (i + 1 < count) {
-      chain += indent + (i == 0 ? "if" : "elif") + " command -v " + t.name +
-               " >/dev/null 2>&1; then\n";
+      chain +=
+          indent + (i == 0 ? "if" : "elif") + " command -v " + t.name + " >/dev/null 2>&1; then\n";
     } else {
       chain += indent + "else\n";
     }

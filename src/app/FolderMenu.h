@@ -8,10 +8,10 @@ class MessageBox;
 
 /// What the registration works with; RegisterFolderMenu() takes them from the process.
 struct FolderMenuSetup {
-  bool desktopSession = false;   // DISPLAY or WAYLAND_DISPLAY set
-  std::string programPath;       // the program's own file, as bytes
-  std::string dataHome;          // the user's data folder ($XDG_DATA_HOME); empty: none
-  MessageBox* box = nullptr;     // null: the current message box
+  bool desktopSession = false;  // DISPLAY or WAYLAND_DISPLAY set
+  std::string programPath;      // the program's own file, as bytes
+  std::string dataHome;         // the user's data folder ($XDG_DATA_HOME); empty: none
+  MessageBox* box = nullptr;    // null: the current message box
 };
 
 /// Creates or updates the folder-menu entry for this program and tells the user when it

@@ -66,9 +66,10 @@ int CheckTarget(Console& console, std::u16string target, bool targetFits, const 
   if (targetFits) NormalisePath(target);
   FileFinder files;
   if (targetFits && !target.empty() && IsFolder(target)) {
-    console.Write(IsDrive(target)
-                      ? FormatText(u" Locating all .wv files on drive %s ", DisplaySafeText(target))
-                      : FormatText(u" Locating all .wv files below '%s': ", DisplaySafeText(target)));
+    console.Write(
+        IsDrive(target)
+            ? FormatText(u" Locating all .wv files on drive %s ", DisplaySafeText(target))
+            : FormatText(u" Locating all .wv files below '%s': ", DisplaySafeText(target)));
     if (IsRecycleBin(target) || IsVolumeInfoFolder(target)) {
       console.SetTextAttribute(colour::kYellow);
       console.Write(u"\n .. system path, skipping.\n");
@@ -121,8 +122,8 @@ int CheckTarget(Console& console, std::u16string target, bool targetFits, const 
     RemoveFile(EncodeBytes(badListPath));
   } else {
     console.SetTextAttribute(colour::kBrightRed);
-    console.Write(FormatText(u"* %i file%s bad.\n", run.BadCount(),
-                             run.BadCount() == 1 ? u" is" : u"s are"));
+    console.Write(
+        FormatText(u"* %i file%s bad.\n", run.BadCount(), run.BadCount() == 1 ? u" is" : u"s are"));
     console.SetTextAttribute(colour::kGrey);
     console.Write(FormatText(u" Bad files are listed in '%s'.\n", DisplaySafeText(badListPath)));
     hooks.openList(badListPath);
@@ -148,8 +149,7 @@ int RunQuillbrook(Console& console, const std::vector<std::string>& args, const 
   // A path too long for the file system is refused rather than cut into another path.
   const bool targetFits = targetBytes.size() < PATH_MAX;
   bool writeFailed = false;
-  const int result =
-      CheckTarget(console, DecodeBytes(targetBytes), targetFits, hooks, writeFailed);
+  const int result = CheckTarget(console, DecodeBytes(targetBytes), targetFits, hooks, writeFailed);
   if (writeFailed) {
     console.Finish();
     console.SetCursorVisible(true);

@@ -89,8 +89,8 @@ bool FileFinder::Search(SortKind sortKind, bool upperCase, std::u16string_view f
   return true;
 }
 
-void FileFinder::SearchFolder(SearchRun& run, const std::u16string& text,
-                              const std::string& bytes, const std::string& absolute) {
+void FileFinder::SearchFolder(SearchRun& run, const std::u16string& text, const std::string& bytes,
+                              const std::string& absolute) {
   FolderListing listing(bytes);
   if (!listing.Ok() || !run.entered.insert(listing.Id()).second) return;
 

@@ -34,8 +34,7 @@ std::string CleanAbsolute(std::string_view path) {
   return out;
 }
 
-bool FirstFolderBytes(std::string_view absolute, const MountTable& mounts,
-                      std::string_view& name) {
+bool FirstFolderBytes(std::string_view absolute, const MountTable& mounts, std::string_view& name) {
   const std::string_view mount = mounts.Containing(absolute);
   if (mount.empty()) return false;
   std::string_view rest = absolute.substr(mount.size());

@@ -24,7 +24,6 @@ int CharColumns(char32_t ch);
 /// bidirectional characters, U+FFFD for surrogates and noncharacters, else `ch` itself.
 char32_t ShownChar(char32_t ch);
 
-
 /// Outside text (a file name, a folder) made safe for Console::Write: every control character,
 /// including newline, tab and backspace, becomes '?', so a name can neither move the cursor
 /// nor break the line layout. Other characters are kept; the console shows the rest safely.
@@ -49,9 +48,9 @@ class CellText {
 
 /// One buffer cell as a terminal shows it.
 struct ShownCell {
-  CellText text{' '};      // empty when the character to its left covers this cell
-  Attribute attribute = 0; // colour (intensity and the three colour bits)
-  bool blank = true;       // shows nothing: a space, or text in attribute 0 (black on black)
+  CellText text{' '};       // empty when the character to its left covers this cell
+  Attribute attribute = 0;  // colour (intensity and the three colour bits)
+  bool blank = true;        // shows nothing: a space, or text in attribute 0 (black on black)
 };
 
 /// The first `columns` cells of a row as shown, one entry per cell, each taking exactly one

@@ -83,8 +83,7 @@ bool WriteFileAtomicallyAt(int folder, const std::string& name, std::string_view
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     // Leading dot: never a name the store or a file manager takes for a real entry.
     temp = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    fd = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0600);
+    fd = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
@@ -102,7 +101,9 @@ bool WriteFileAtomicallyAt(int folder, const std::string& name, std::string_view
 
 bool WriteFileAtomically(const std::string& path, std::string_view content, unsigned mode) {
   const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty()) return false;
   Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

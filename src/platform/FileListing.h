@@ -10,16 +10,16 @@ enum class ItemKind : uint8_t {
   Missing,  ///< nothing there, a dangling link, or it cannot be looked up
   File,     ///< a regular file
   Folder,
-  Other,    ///< a pipe, socket or device
+  Other,  ///< a pipe, socket or device
 };
 
 /// One item of a folder listing.
 struct ListingRecord {
-  std::string name;        ///< the item's name, exactly as the file system stores it
+  std::string name;  ///< the item's name, exactly as the file system stores it
   ItemKind kind = ItemKind::Missing;
-  bool isLink = false;     ///< the item is a symbolic link; kind is that of its target
-  uint64_t created = 0;    ///< creation time, 100 ns units since 1601-01-01 UTC (see Describe)
-  int64_t size = 0;        ///< size in bytes (see Describe)
+  bool isLink = false;   ///< the item is a symbolic link; kind is that of its target
+  uint64_t created = 0;  ///< creation time, 100 ns units since 1601-01-01 UTC (see Describe)
+  int64_t size = 0;      ///< size in bytes (see Describe)
 };
 
 /// Identity of a folder: the same folder reached through two paths has one identity.

@@ -27,12 +27,15 @@ class StderrBox final : public MessageBox {
   static void AppendShown(std::string& out, std::u16string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
       char32_t ch = text[i];
-      if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+          text[i + 1] <= 0xDFFF) {
         ch = 0x10000 + ((ch - 0xD800) << 10) + (text[i + 1] - 0xDC00);
         ++i;
       }
-      if (ch == U'\n') out.push_back('\n');
-      else AppendUtf8(out, ShownChar(ch));
+      if (ch == U'\n')
+        out.push_back('\n');
+      else
+        AppendUtf8(out, ShownChar(ch));
     }
   }
 };

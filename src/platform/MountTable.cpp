@@ -60,8 +60,7 @@ MountTable MountTable::FromMountInfo(std::string_view text) {
     table.points_.push_back(std::move(point));
   }
   std::sort(table.points_.begin(), table.points_.end());
-  table.points_.erase(std::unique(table.points_.begin(), table.points_.end()),
-                      table.points_.end());
+  table.points_.erase(std::unique(table.points_.begin(), table.points_.end()), table.points_.end());
   return table;
 }
 

@@ -13,8 +13,8 @@ void PlainConsole::Present() {
   std::vector<ShownCell> shown;
   for (int32_t row = written_; row < settleRow_; ++row) {
     ShowRow(buffer_.Row(row), buffer_.Width(), shown);
-    const auto last = std::find_if(shown.rbegin(), shown.rend(),
-                                   [](const ShownCell& c) { return !c.blank; });
+    const auto last =
+        std::find_if(shown.rbegin(), shown.rend(), [](const ShownCell& c) { return !c.blank; });
     for (auto it = shown.begin(); it != last.base(); ++it) bytes += std::string_view(it->text);
     bytes.push_back('\n');
   }

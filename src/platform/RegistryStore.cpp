@@ -62,9 +62,18 @@ std::string TypeName(uint32_t type) {
 }
 
 bool ParseTypeName(std::string_view text, uint32_t& type) {
-  if (text == "REG_SZ") { type = REG_SZ; return true; }
-  if (text == "REG_EXPAND_SZ") { type = REG_EXPAND_SZ; return true; }
-  if (text == "REG_DWORD") { type = REG_DWORD; return true; }
+  if (text == "REG_SZ") {
+    type = REG_SZ;
+    return true;
+  }
+  if (text == "REG_EXPAND_SZ") {
+    type = REG_EXPAND_SZ;
+    return true;
+  }
+  if (text == "REG_DWORD") {
+    type = REG_DWORD;
+    return true;
+  }
   if (text.substr(0, 4) != "REG_" || text.size() == 4 || text.size() > 14) return false;
   uint64_t value = 0;
   for (char c : text.substr(4)) {
@@ -134,8 +143,8 @@ bool StoreKey::Open(const std::string& storeFolder, RegistryRoot root, std::stri
   int folder = ::open(storeFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return false;
 
-  std::string names = root == RegistryRoot::HKEY_CLASSES_ROOT ? "HKEY_CLASSES_ROOT"
-                                                              : "HKEY_LOCAL_MACHINE";
+  std::string names =
+      root == RegistryRoot::HKEY_CLASSES_ROOT ? "HKEY_CLASSES_ROOT" : "HKEY_LOCAL_MACHINE";
   if (!path.empty()) names.append("\\").append(path);
   std::string_view rest = names;
   while (folder >= 0) {
@@ -161,8 +170,7 @@ bool StoreKey::Open(const std::string& storeFolder, RegistryRoot root, std::stri
   return true;
 }
 
-bool StoreKey::ReadValue(std::string_view name, uint32_t& type, void* data,
-                         uint32_t& size) const {
+bool StoreKey::ReadValue(std::string_view name, uint32_t& type, void* data, uint32_t& size) const {
   if (folder_ < 0) return false;
   std::string actual;
   if (FindEntry(folder_, kValuePrefix + Escape(name, false), actual) != Lookup::Found) {
@@ -179,8 +187,8 @@ bool StoreKey::ReadValue(std::string_view name, uint32_t& type, void* data,
 
   const size_t newline = content.find('\n');
   uint32_t storedType;
-  if (newline == std::string::npos || !ParseTypeName(std::string_view(content).substr(0, newline),
-                                                     storedType)) {
+  if (newline == std::string::npos ||
+      !ParseTypeName(std::string_view(content).substr(0, newline), storedType)) {
     return false;
   }
   const size_t length = content.size() - newline - 1;
@@ -191,8 +199,7 @@ bool StoreKey::ReadValue(std::string_view name, uint32_t& type, void* data,
   return true;
 }
 
-bool StoreKey::WriteValue(std::string_view name, uint32_t type, const void* data,
-                          uint32_t size) {
+bool StoreKey::WriteValue(std::string_view name, uint32_t type, const void* data, uint32_t size) {
   if (folder_ < 0) return false;
   const std::string wanted = kValuePrefix + Escape(name, false);
   std::string actual;

@@ -25,20 +25,19 @@ void ScreenBuffer::Write(std::u16string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
     switch (unit) {
-      case u'\n':
-        NextRow();
-        continue;
+      case u'\n': NextRow(); continue;
       case u'\b':
         if (cursor_.column > 0) --cursor_.column;
         continue;
       case u'\t': {
         const int32_t next = (cursor_.column / 8 + 1) * 8;
-        if (next >= width_) NextRow();
-        else cursor_.column = next;
+        if (next >= width_)
+          NextRow();
+        else
+          cursor_.column = next;
         continue;
       }
-      default:
-        break;
+      default: break;
     }
     bool twoCells = false;
     char16_t second = 0;
@@ -54,8 +53,10 @@ void ScreenBuffer::Write(std::u16string_view text) {
     }
     Put(unit, false);
     if (twoCells) {
-      if (second != 0) Put(second, false);
-      else Put(u' ', true);
+      if (second != 0)
+        Put(second, false);
+      else
+        Put(u' ', true);
     }
   }
 }

@@ -77,8 +77,7 @@ void TonePlayer::Play(const Tone* tones, size_t count) {
   size_t done = 0;
   int recoveries = 0;
   while (done < samples.size()) {
-    const snd_pcm_sframes_t n =
-        snd_pcm_writei(pcm, samples.data() + done, samples.size() - done);
+    const snd_pcm_sframes_t n = snd_pcm_writei(pcm, samples.data() + done, samples.size() - done);
     if (n < 0) {
       if (++recoveries > kMaxRecoveries || snd_pcm_recover(pcm, static_cast<int>(n), 1) < 0) {
         return;

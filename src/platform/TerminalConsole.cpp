@@ -8,7 +8,8 @@ namespace {
 
 // Attribute bits are blue 1, green 2, red 4; SGR colour numbers are red 1, green 2, blue 4.
 std::string Sgr(Attribute attribute) {
-  const int index = ((attribute & 4) ? 1 : 0) | ((attribute & 2) ? 2 : 0) | ((attribute & 1) ? 4 : 0);
+  const int index =
+      ((attribute & 4) ? 1 : 0) | ((attribute & 2) ? 2 : 0) | ((attribute & 1) ? 4 : 0);
   return "\x1b[" + std::to_string(((attribute & 8) ? 90 : 30) + index) + "m";
 }
 

@@ -18,7 +18,7 @@ enum SlotState : int32_t { Idle = 0, Running = 1, Finished = 2 };
 struct WorkerSlot {
   NamedThread* thread = nullptr;  // owning; created on the slot's first file
   uint32_t fileIndex = 0;
-  Cell linePos;                   // just after the file name on the file's line
+  Cell linePos;  // just after the file name on the file's line
   HiResClock startMark;
   int32_t spinIndex = 0;
   bool spinBright = false;

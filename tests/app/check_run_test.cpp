@@ -102,10 +102,10 @@ TEST(CheckLoop, FourSlotsJudgeEveryFileAndKeepProblemsUnderTheirFile) {
   EXPECT_THAT(RowsUnder(rows, "truncated.wv"),
               testing::ElementsAre("File smaller than expected  (16,384 < 30,000 frames).",
                                    "Couldn't read MD5 hash."));
-  EXPECT_THAT(RowsUnder(rows, "flipped-byte.wv"),
-              testing::ElementsAre("File has 1 bad block.", testing::StartsWith("md5: "),
-                                   testing::StartsWith("data: "),
-                                   "Data didn't match stored MD5 hash."));
+  EXPECT_THAT(
+      RowsUnder(rows, "flipped-byte.wv"),
+      testing::ElementsAre("File has 1 bad block.", testing::StartsWith("md5: "),
+                           testing::StartsWith("data: "), "Data didn't match stored MD5 hash."));
   for (const char* good : {"int16.wv", "int24.wv", "float32.wv", "int8.wv", "mono16.wv",
                            "ch6-24.wv", "aiff24-be.wv", "dff-stereo.wv"}) {
     EXPECT_THAT(RowsUnder(rows, good), testing::IsEmpty()) << good;
@@ -156,9 +156,9 @@ TEST(CheckLoop, ProblemLinesWrapOnNarrowConsolesWithoutOverwritingOtherLines) {
   EXPECT_THAT(RowsUnder(rows, "truncated.wv"),
               testing::ElementsAre("File smaller than expect", "ed  (16,384 < 30,000 frames).",
                                    "Couldn't read MD5 hash."));
-  EXPECT_THAT(RowsUnder(rows, "wrong-md5.wv"),
-              testing::ElementsAre("md5: 93485376b6d52c4b2", "ecf49ea08bc2f4c",
-                                   "data: 93485376b6d52c5b2", "ecf49ea08bc2f4c",
-                                   "Data didn't match stored", "MD5 hash."));
+  EXPECT_THAT(
+      RowsUnder(rows, "wrong-md5.wv"),
+      testing::ElementsAre("md5: 93485376b6d52c4b2", "ecf49ea08bc2f4c", "data: 93485376b6d52c5b2",
+                           "ecf49ea08bc2f4c", "Data didn't match stored", "MD5 hash."));
   EXPECT_THAT(RowsUnder(rows, "int16.wv"), testing::IsEmpty());
 }

@@ -1,11 +1,10 @@
-#include "app/ConsoleDrawing.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "app/Colours.h"
+#include "app/ConsoleDrawing.h"
 #include "platform/ConsoleMemory.h"
 
 namespace {
@@ -26,7 +25,7 @@ TEST(ConsoleDrawingTest, ProgressDigit) {
       {0, 0, 0},      // header count 0: no division
       {5, 0, 9},
       {123456, kUnknownSampleCount, 0},
-      {0xFFFFFFFEull, 0xFFFFFFFFull, 9},     // 32-bit counts near the top
+      {0xFFFFFFFEull, 0xFFFFFFFFull, 9},                  // 32-bit counts near the top
       {0x7FFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFEull, 5},  // ten times would overflow 64 bits
   };
   for (const Case& c : cases) {
@@ -61,11 +60,16 @@ TEST_F(LiveLineTest, DigitRules) {
   };
   const Case cases[] = {
       {"short file: never a digit", 1000, {{100, 500, u"  *"}, {900, 2900, u"  \\"}}},
-      {"30% after three seconds", 1000,
-       {{100, 2999, u"  *"}, {300, 3000, u"  3 \\"}, {650, 9000, u"  6 |"}, {2000, 9100, u"  9 /"}}},
+      {"30% after three seconds",
+       1000,
+       {{100, 2999, u"  *"},
+        {300, 3000, u"  3 \\"},
+        {650, 9000, u"  6 |"},
+        {2000, 9100, u"  9 /"}}},
       {"60% after three seconds: never", 1000, {{600, 3000, u"  *"}, {700, 60000, u"  \\"}}},
       {"exactly half: never", 1000, {{500, 3000, u"  *"}}},
-      {"unknown count: 0 stays", kUnknownSampleCount,
+      {"unknown count: 0 stays",
+       kUnknownSampleCount,
        {{5000, 3100, u"  0 *"}, {9000000, 50000, u"  0 \\"}}},
       {"header count 0", 0, {{0, 3000, u"  0 *"}, {10, 3100, u"  9 \\"}}},
   };
@@ -80,7 +84,8 @@ TEST_F(LiveLineTest, DigitRules) {
       DrawLiveLine(console, slot, c.header, step.elapsedMs);
       EXPECT_EQ(Line(), step.shown) << c.name << " at " << step.elapsedMs << " ms";
       // "\b" takes the cursor back to the start of the spinner area.
-      EXPECT_EQ(console.CursorPosition(), (Cell{slot.linePos.column + 2, slot.linePos.row})) << c.name;
+      EXPECT_EQ(console.CursorPosition(), (Cell{slot.linePos.column + 2, slot.linePos.row}))
+          << c.name;
     }
   }
 }
@@ -203,11 +208,11 @@ TEST(ConsoleDrawingTest, BannerAnimatesTheDotInThirtySevenFrames) {
   EXPECT_EQ(sleeps, std::vector<uint32_t>(37, 50));
   // Before the first frame, then 37 frames: 0 1 2 3 4, then (3 2 1 0 1 2 3 4) four times.
   const std::vector<Attribute> expected = {
-      0,  // printed black
-      0,  4,  5,  12, 13,                                 //
-      12, 5,  4,  0,  4,  5,  12, 13, 12, 5, 4, 0, 4, 5, 12, 13,  //
-      12, 5,  4,  0,  4,  5,  12, 13, 12, 5, 4, 0, 4, 5, 12, 13,  //
-      13,  // after the animation: settled
+      0,                                                       // printed black
+      0,  4, 5, 12, 13,                                        //
+      12, 5, 4, 0,  4,  5, 12, 13, 12, 5, 4, 0, 4, 5, 12, 13,  //
+      12, 5, 4, 0,  4,  5, 12, 13, 12, 5, 4, 0, 4, 5, 12, 13,  //
+      13,                                                      // after the animation: settled
   };
   EXPECT_EQ(frames, expected);
   EXPECT_EQ(maxSettleDuringFrames, dot.row);  // the dot's row stays live while it animates

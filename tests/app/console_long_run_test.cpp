@@ -35,7 +35,8 @@ std::vector<std::string> DrawRun(Console& console, uint32_t fileCount) {
       expected.push_back("");
       expected.push_back(Narrow(header.substr(1, header.size() - 2)));
     }
-    const std::u16string line = FormatText(u"% 4i/%i:  track %i.wv", nextIndex + 1, fileCount, nextIndex);
+    const std::u16string line =
+        FormatText(u"% 4i/%i:  track %i.wv", nextIndex + 1, fileCount, nextIndex);
     console.SetTextAttribute(colour::kGrey);
     console.Write(line);
     KeepRoomForLiveLine(console);
@@ -85,8 +86,10 @@ std::vector<std::string> DrawRun(Console& console, uint32_t fileCount) {
     console.Settle(SettledRow(slots, 2, next));
     console.Present();
     WorkerSlot& older = slots[oldest];
-    if (older.state == Running) judge(older);
-    else if (slots[1 - oldest].state == Running) judge(slots[1 - oldest]);
+    if (older.state == Running)
+      judge(older);
+    else if (slots[1 - oldest].state == Running)
+      judge(slots[1 - oldest]);
     oldest = 1 - oldest;
   }
   console.SetCursorPosition(next);

@@ -1,5 +1,3 @@
-#include "app/FolderMenu.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -14,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/FolderMenu.h"
 #include "fixtures/ArgumentRecords.h"
 #include "platform/MessageBox.h"
 #include "platform/RegistryStore.h"
@@ -37,7 +36,8 @@ constexpr char16_t kUpdated[] =
 
 // A program path that would run something else if any layer of quoting were wrong.
 const std::string kNastyPath =
-    "/opt/q'b \"$(touch PWNED)\" `touch PWNED2` $HOME \\ \\\\ %f %% %1 ;&|*?[a]<>~#\n\tx/-quill brook";
+    "/opt/q'b \"$(touch PWNED)\" `touch PWNED2` $HOME \\ \\\\ %f %% %1 ;&|*?[a]<>~#\n\tx/-quill "
+    "brook";
 
 class TempFolder {
  public:

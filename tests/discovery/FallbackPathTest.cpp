@@ -1,10 +1,9 @@
-#include "discovery/FallbackPath.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "discovery/FallbackPath.h"
 #include "discovery/TempTree.h"
 #include "support/text/Utf.h"
 
@@ -24,8 +23,10 @@ TEST(FallbackPath, TakesTheFirstNameNoFileHas) {
       {{"TEMP_BadFiles.txt", "TEMP_BadFiles-0.txt", "TEMP_BadFiles-1.txt", "TEMP_BadFiles-2.txt",
         "TEMP_BadFiles-3.txt", "TEMP_BadFiles-4.txt", "TEMP_BadFiles-5.txt", "TEMP_BadFiles-6.txt",
         "TEMP_BadFiles-7.txt", "TEMP_BadFiles-8.txt", "TEMP_BadFiles-9.txt"},
-       {}, {}, "TEMP_BadFiles-10.txt"},
-      {{"temp_badfiles.txt"}, {}, {}, "TEMP_BadFiles.txt"},  // names are case-sensitive here
+       {},
+       {},
+       "TEMP_BadFiles-10.txt"},
+      {{"temp_badfiles.txt"}, {}, {}, "TEMP_BadFiles.txt"},    // names are case-sensitive here
       {{}, {"TEMP_BadFiles.txt"}, {}, "TEMP_BadFiles-0.txt"},  // a folder takes its name too
       {{}, {}, {"TEMP_BadFiles.txt"}, "TEMP_BadFiles-0.txt"},
   };

@@ -1,7 +1,5 @@
-#include "discovery/FileFinder.h"
-
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <chrono>
 #include <map>
 
+#include "discovery/FileFinder.h"
 #include "discovery/TempTree.h"
 #include "platform/MountTable.h"
 #include "support/text/Utf.h"
@@ -70,17 +69,16 @@ TEST(FileFinder, ListsOnlyFilesWhoseWholeNameMatches) {
   FileFinder finder;
   finder.Search(SortByName, false, tree.Text("F"), u"*.wv");
   // The folder album.wv is searched, never listed; a link to a file is a file.
-  EXPECT_EQ(Paths(finder), Texts(tree, {"F/album.wv/inner.wv", "F/.wv", "F/link.wv",
-                                        "F/LOUD.WV", "F/quiet.wv"}));
+  EXPECT_EQ(Paths(finder),
+            Texts(tree, {"F/album.wv/inner.wv", "F/.wv", "F/link.wv", "F/LOUD.WV", "F/quiet.wv"}));
 }
 
 TEST(FileFinder, NamesOfAnyBytesAreFoundAndOpenedExactly) {
   TempTree tree;
   ASSERT_TRUE(tree.Ok());
   const std::vector<std::string> names = {
-      "bad\xff\xfe.wv",   "new\nline.wv",   "esc\x1b[31mred\x1b[0m.wv", "-dash.wv",
-      "back\\slash.wv",   "q\"*?<>|.wv",    "caf\xc3\xa9.wv",           "\xed\xa0\x80.wv",
-      "cr\r.wv",          " lead space.wv"};
+      "bad\xff\xfe.wv", "new\nline.wv",   "esc\x1b[31mred\x1b[0m.wv", "-dash.wv", "back\\slash.wv",
+      "q\"*?<>|.wv",    "caf\xc3\xa9.wv", "\xed\xa0\x80.wv",          "cr\r.wv",  " lead space.wv"};
   for (const std::string& name : names) ASSERT_TRUE(tree.File("F/" + name, name)) << name;
 
   FileFinder finder;
@@ -105,10 +103,10 @@ TEST(FileFinder, FollowsFolderLinksButEntersNoFolderTwice) {
   TempTree tree;
   ASSERT_TRUE(tree.Ok());
   ASSERT_TRUE(tree.File("F/a/x.wv", "x") && tree.File("F/y.wv", "y") && tree.File("G/g.wv", "g"));
-  ASSERT_TRUE(tree.Link("F/a/loop", ".."));      // back to F
-  ASSERT_TRUE(tree.Link("F/self", "."));         // F again
-  ASSERT_TRUE(tree.Link("F/b", "a"));            // a, under another name
-  ASSERT_TRUE(tree.Link("F/ext1", "../G"));      // outside the tree, twice
+  ASSERT_TRUE(tree.Link("F/a/loop", ".."));  // back to F
+  ASSERT_TRUE(tree.Link("F/self", "."));     // F again
+  ASSERT_TRUE(tree.Link("F/b", "a"));        // a, under another name
+  ASSERT_TRUE(tree.Link("F/ext1", "../G"));  // outside the tree, twice
   ASSERT_TRUE(tree.Link("F/ext2", tree.Path("G")));
 
   FileFinder finder;
@@ -166,16 +164,20 @@ TEST(FileFinder, SystemFoldersDirectlyBelowADriveAreNotEntered) {
   // "T/My Vol" is a mount point, its name escaped as the kernel writes it.
   std::string escaped;
   for (const char c : tree.Path("My Vol")) {
-    if (c == ' ') escaped += "\\040"; else escaped += c;
+    if (c == ' ')
+      escaped += "\\040";
+    else
+      escaped += c;
   }
   const MountTable mounts = MountTable::FromMountInfo(
       "28 1 254:0 / / rw - ext4 /dev/vda rw\n"
-      "40 28 8:1 / " + escaped + " rw,nosuid - vfat /dev/sdb1 rw\n");
-  for (const char* rel : {"My Vol/RECYCLER/r1.wv", "My Vol/$Recycle.Bin/r2.wv",
-                          "My Vol/.Trash-1000/r3.wv", "My Vol/.trash/r4.wv",
-                          "My Vol/lost+found/r5.wv", "My Vol/System Volume Information/r6.wv",
-                          "My Vol/.Trash-x/keep1.wv", "My Vol/music/RECYCLER/keep2.wv",
-                          "My Vol/keep3.wv", "RECYCLER/keep4.wv"}) {
+      "40 28 8:1 / " +
+      escaped + " rw,nosuid - vfat /dev/sdb1 rw\n");
+  for (const char* rel :
+       {"My Vol/RECYCLER/r1.wv", "My Vol/$Recycle.Bin/r2.wv", "My Vol/.Trash-1000/r3.wv",
+        "My Vol/.trash/r4.wv", "My Vol/lost+found/r5.wv", "My Vol/System Volume Information/r6.wv",
+        "My Vol/.Trash-x/keep1.wv", "My Vol/music/RECYCLER/keep2.wv", "My Vol/keep3.wv",
+        "RECYCLER/keep4.wv"}) {
     ASSERT_TRUE(tree.File(rel)) << rel;
   }
   // Links into a recycle bin are judged by where they lead.
@@ -222,7 +224,9 @@ TEST(FileFinder, RecordsSizeAndCreationTimeAndSortsByThem) {
               tree.File("F/B.wv", std::string(100, 'b')) &&
               tree.File("F/c.wv", std::string(200, 'c')));
   const auto secondsSince1601 = std::chrono::duration_cast<std::chrono::seconds>(
-      std::chrono::system_clock::now().time_since_epoch()).count() + 11644473600LL;
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count() +
+                                11644473600LL;
   const uint64_t now = static_cast<uint64_t>(secondsSince1601) * 10000000ULL;
   const uint64_t hour = 3600ULL * 10000000ULL;
 
@@ -262,20 +266,25 @@ TEST(FileFinder, SortKindsOrderAFoldersEntries) {
     std::vector<FileEntry> entries;
     std::vector<std::u16string> expected;
   } rows[] = {
-      {SortByName, {{u"d/b.wv", 0, 0}, {u"d/_x.wv", 0, 0}, {u"d/A.wv", 0, 0}},
+      {SortByName,
+       {{u"d/b.wv", 0, 0}, {u"d/_x.wv", 0, 0}, {u"d/A.wv", 0, 0}},
        {u"d/_x.wv", u"d/A.wv", u"d/b.wv"}},
       // Only A-Z fold; other units compare by value, and a text that ends first comes first.
-      {SortByName, {{u"d/\u00e9.wv", 0, 0}, {u"d/Z.wv", 0, 0}, {u"d/ab", 0, 0}, {u"d/a", 0, 0}},
+      {SortByName,
+       {{u"d/\u00e9.wv", 0, 0}, {u"d/Z.wv", 0, 0}, {u"d/ab", 0, 0}, {u"d/a", 0, 0}},
        {u"d/a", u"d/ab", u"d/Z.wv", u"d/\u00e9.wv"}},
-      {SortByName, {{u"d/ABC", 1, 0}, {u"d/abc", 2, 0}, {u"d/Abc", 3, 0}},
+      {SortByName,
+       {{u"d/ABC", 1, 0}, {u"d/abc", 2, 0}, {u"d/Abc", 3, 0}},
        {u"d/ABC", u"d/abc", u"d/Abc"}},  // equal keys keep their order
       // The extension is what follows the last dot of the whole text.
       {SortByExtension,
        {{u"d/z.b", 0, 0}, {u"d/a.c", 0, 0}, {u"d/y.B", 0, 0}, {u"e.x/none", 0, 0}, {u"d/x", 0, 0}},
        {u"d/x", u"d/y.B", u"d/z.b", u"d/a.c", u"e.x/none"}},
-      {SortByCreated, {{u"max", big, 0}, {u"one", 1, 0}, {u"zero", 0, 0}},
+      {SortByCreated,
+       {{u"max", big, 0}, {u"one", 1, 0}, {u"zero", 0, 0}},
        {u"zero", u"one", u"max"}},
-      {SortBySize, {{u"ten", 0, 10}, {u"minus", 0, -5}, {u"zero", 0, 0}},
+      {SortBySize,
+       {{u"ten", 0, 10}, {u"minus", 0, -5}, {u"zero", 0, 0}},
        {u"minus", u"zero", u"ten"}},
       {SortNone, {{u"b", 2, 2}, {u"a", 1, 1}}, {u"b", u"a"}},
   };

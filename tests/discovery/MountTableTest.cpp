@@ -1,9 +1,9 @@
-#include "platform/MountTable.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/MountTable.h"
 
 namespace {
 
@@ -20,10 +20,9 @@ TEST(MountTable, TakesTheFifthFieldOfEachLineAndDecodesOctalEscapes) {
       "45 28 0:50 / relative rw - tmpfs x rw\n"
       "\n"
       "46 28 0:51 / /last/no/newline rw - tmpfs x rw");
-  EXPECT_EQ(table.Points(),
-            (std::vector<std::string>{"/", "/last/no/newline", "/media/My Disk",
-                                      "/media/not\\08escape\\", "/media/tab\tnew\nback\\slash",
-                                      "/media/usb", "/proc"}));
+  EXPECT_EQ(table.Points(), (std::vector<std::string>{
+                                "/", "/last/no/newline", "/media/My Disk", "/media/not\\08escape\\",
+                                "/media/tab\tnew\nback\\slash", "/media/usb", "/proc"}));
 }
 
 TEST(MountTable, RootIsAlwaysThere) {

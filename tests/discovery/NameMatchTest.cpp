@@ -1,8 +1,8 @@
-#include "discovery/NameMatch.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "discovery/NameMatch.h"
 
 namespace {
 
@@ -52,10 +52,10 @@ TEST(NameMatch, ComparisonFoldsAToZAndComparesOtherUnitsAsUnsigned) {
     int sign;
   } rows[] = {
       {u"abc", u"ABC", 0},
-      {u"_x", u"a", -1},       // 0x5F before letters, even upper-case ones
+      {u"_x", u"a", -1},  // 0x5F before letters, even upper-case ones
       {u"_x", u"A", -1},
       {u"Z", u"a", 1},
-      {u"ab", u"abc", -1},     // the text that ends first
+      {u"ab", u"abc", -1},  // the text that ends first
       {u"", u"a", -1},
       {u"z", u"\u00e9", -1},
       {u"\u00c9", u"\u00e9", -1},  // accented letters are not folded
@@ -63,9 +63,8 @@ TEST(NameMatch, ComparisonFoldsAToZAndComparesOtherUnitsAsUnsigned) {
   };
   for (const auto& row : rows) {
     const int got = CompareFolded(row.a, row.b);
-    EXPECT_EQ((got > 0) - (got < 0), row.sign)
-        << std::string(row.a.begin(), row.a.end()) << " vs "
-        << std::string(row.b.begin(), row.b.end());
+    EXPECT_EQ((got > 0) - (got < 0), row.sign) << std::string(row.a.begin(), row.a.end()) << " vs "
+                                               << std::string(row.b.begin(), row.b.end());
     EXPECT_EQ(EqualsFolded(row.a, row.b), row.sign == 0);
   }
 }

@@ -1,10 +1,9 @@
-#include "discovery/PathClassify.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 
+#include "discovery/PathClassify.h"
 #include "discovery/TempTree.h"
 #include "platform/MountTable.h"
 #include "support/text/Utf.h"
@@ -21,12 +20,12 @@ TEST(PathClassify, NormaliseRemovesOneTrailingSlashAndKeepsEverythingElse) {
       {u"/music/", u"/music"},
       {u"/music//", u"/music/"},  // one only
       {u"/music", u"/music"},
-      {u"/", u"/"},                // never the root itself
+      {u"/", u"/"},  // never the root itself
       {u"//", u"/"},
       {u"", u""},
       {u"music/", u"music"},
-      {u"a\\", u"a\\"},            // a backslash is part of a name
-      {u"Music\"", u"Music\""},   // characters Windows forbids are legal names here
+      {u"a\\", u"a\\"},          // a backslash is part of a name
+      {u"Music\"", u"Music\""},  // characters Windows forbids are legal names here
       {u"x\n\r*<>?|", u"x\n\r*<>?|"},
   };
   for (const auto& row : rows) {
@@ -130,13 +129,13 @@ TEST(PathClassify, SystemFoldersAreJudgedByTheFirstFolderBelowTheirMountPoint) {
       {u"/qbtest/usb/system volume information/IndexerVolumeGuid", VolumeInfo},
       {u"/qbtest/usb/LOST+FOUND", VolumeInfo},
       {u"/qbtest/usb/Music/lost+found", None},
-      {u"/qbtest/My Disk/$RECYCLE.BIN", Recycle},   // mount point written with \040
-      {u"/qbtest/My Disk", None},                   // a drive is no system folder
+      {u"/qbtest/My Disk/$RECYCLE.BIN", Recycle},  // mount point written with \040
+      {u"/qbtest/My Disk", None},                  // a drive is no system folder
       {u"/qbtest/My/RECYCLER", None},
-      {u"/qbtest/usb/card/.Trash-1000", Recycle},   // nested mount: below the card
+      {u"/qbtest/usb/card/.Trash-1000", Recycle},  // nested mount: below the card
       {u"/qbtest/usb/card", None},
       {u"/qbtest/usb/cardx/RECYCLER", None},
-      {u"/qbtest/RECYCLER", None},                  // below the root: first folder is qbtest
+      {u"/qbtest/RECYCLER", None},  // below the root: first folder is qbtest
       {u"/RECYCLER", Recycle},
       {u"/lost+found", VolumeInfo},
       {u"/home/.Trash", Recycle},
@@ -148,8 +147,7 @@ TEST(PathClassify, SystemFoldersAreJudgedByTheFirstFolderBelowTheirMountPoint) {
   };
   for (const auto& row : rows) {
     EXPECT_EQ(IsRecycleBin(row.path, FedMounts()), row.kind == Recycle) << Bytes(row.path);
-    EXPECT_EQ(IsVolumeInfoFolder(row.path, FedMounts()), row.kind == VolumeInfo)
-        << Bytes(row.path);
+    EXPECT_EQ(IsVolumeInfoFolder(row.path, FedMounts()), row.kind == VolumeInfo) << Bytes(row.path);
   }
 }
 

@@ -50,8 +50,8 @@ class TempTree {
     std::filesystem::create_directories(path.substr(0, slash), error);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    const bool ok = ::write(fd, content.data(), content.size()) ==
-                    static_cast<ssize_t>(content.size());
+    const bool ok =
+        ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
     ::close(fd);
     return ok;
   }
@@ -111,8 +111,7 @@ class ScopedEnv {
 /// Runs in another current folder for one scope.
 class ScopedCurrentFolder {
  public:
-  explicit ScopedCurrentFolder(const std::string& folder)
-      : old_(std::filesystem::current_path()) {
+  explicit ScopedCurrentFolder(const std::string& folder) : old_(std::filesystem::current_path()) {
     std::filesystem::current_path(folder);
   }
   ~ScopedCurrentFolder() {

@@ -162,7 +162,8 @@ TEST(CheckRun, MixedLibraryShowsAndListsEveryVerdict) {
     ExpectRecord(records.at(path), problems, path);
   }
   EXPECT_THAT(r.out, HasSubstr("* 4 files are bad.\n"));
-  EXPECT_THAT(r.out, HasSubstr(" Bad files are listed in '" + lib.dir.path() + "/BadFiles.txt'.\n"));
+  EXPECT_THAT(r.out,
+              HasSubstr(" Bad files are listed in '" + lib.dir.path() + "/BadFiles.txt'.\n"));
   EXPECT_THAT(r.out, Not(HasSubstr("Press any key")));
 }
 
@@ -219,7 +220,8 @@ TEST(CheckRun, SingleFileListGoesToTheTemporaryFolderUnderAFreeName) {
   EXPECT_EQ(Records(ReadFile(tmp.path() + "/TEMP_BadFiles.txt")).count(lib.files[0].path), 1u);
 
   r = RunQuillbrook({.args = {lib.files[0].path}, .env = env});
-  EXPECT_THAT(r.out, HasSubstr(" Bad files are listed in '" + tmp.path() + "/TEMP_BadFiles-0.txt'."));
+  EXPECT_THAT(r.out,
+              HasSubstr(" Bad files are listed in '" + tmp.path() + "/TEMP_BadFiles-0.txt'."));
   EXPECT_EQ(Records(ReadFile(tmp.path() + "/TEMP_BadFiles-0.txt")).count(lib.files[0].path), 1u);
 
   r = RunQuillbrook({.args = {lib.files[1].path}, .env = env});
@@ -240,7 +242,8 @@ TEST(CheckRun, FallbackNeverWritesThroughAPlantedLink) {
   const RunResult r = RunQuillbrook({.args = {lib.files[0].path}, .env = {"TMPDIR=" + tmp.path()}});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(ReadFile(victim), "keep me");
-  EXPECT_THAT(r.out, HasSubstr(" Bad files are listed in '" + tmp.path() + "/TEMP_BadFiles-1.txt'."));
+  EXPECT_THAT(r.out,
+              HasSubstr(" Bad files are listed in '" + tmp.path() + "/TEMP_BadFiles-1.txt'."));
 }
 
 TEST(CheckRun, AFifoNamedLikeTheListCannotStallTheRun) {
@@ -325,8 +328,7 @@ TEST(CheckRun, HostileNamesCannotReachTheTerminalOrForgeRecords) {
   const auto records = Records(ReadFile(lib.dir.path() + "/BadFiles.txt"));
   ASSERT_EQ(records.size(), 1u);
   // Control characters become "?"; every other byte is the file system's own.
-  EXPECT_EQ(records.begin()->first,
-            lib.dir.path() + "/evil?]0;pwned??[2J?forged.wv?\xff.wv");
+  EXPECT_EQ(records.begin()->first, lib.dir.path() + "/evil?]0;pwned??[2J?forged.wv?\xff.wv");
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // short while it is decoded, folders removed while they are searched, an interrupt in the
 // middle of a run, and a library of twenty thousand files. Each run must survive, lose no
 // verdict, and judge every file right.
+#include <dirent.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -486,7 +486,7 @@ TEST(Hardening, FoldersRemovedDuringTheSearchCostOnlyTheirOwnFiles) {
       }
       ASSERT_TRUE(run.Signal(SIGCONT));
     }
-      if (caughtIn.empty()) continue;  // the search got away: try again
+    if (caughtIn.empty()) continue;  // the search got away: try again
     // Take away the outer folder being searched right now and every odd one, so that some
     // go before the search reaches them and some after it listed their files.
     removed.insert(outerOf(caughtIn));

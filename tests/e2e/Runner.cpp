@@ -121,15 +121,12 @@ std::string BackgroundRun::Output() {
 
 bool BackgroundRun::WaitForOutput(const std::string& text, int seconds) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait_for(lock, std::chrono::seconds(seconds), [&] {
-    return outEnded_ || result_.out.find(text) != std::string::npos;
-  });
+  changed_.wait_for(lock, std::chrono::seconds(seconds),
+                    [&] { return outEnded_ || result_.out.find(text) != std::string::npos; });
   return result_.out.find(text) != std::string::npos;
 }
 
-bool BackgroundRun::Signal(int signal) {
-  return !reaped_ && ::kill(pid_, signal) == 0;
-}
+bool BackgroundRun::Signal(int signal) { return !reaped_ && ::kill(pid_, signal) == 0; }
 
 RunResult BackgroundRun::Wait() {
   if (!reaped_) {

@@ -21,11 +21,11 @@ struct RunOptions {
 };
 
 struct RunResult {
-  bool exited = false;   ///< ended by exit, not by a signal
-  int exitCode = -1;     ///< the status the shell sees (0..255)
+  bool exited = false;  ///< ended by exit, not by a signal
+  int exitCode = -1;    ///< the status the shell sees (0..255)
   int signal = 0;
-  std::string out;       ///< standard output
-  std::string err;       ///< standard error
+  std::string out;  ///< standard output
+  std::string err;  ///< standard error
 };
 
 RunResult RunQuillbrook(const RunOptions& options);

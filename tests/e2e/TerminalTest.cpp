@@ -35,8 +35,8 @@ TEST(Terminal, LongRunLeavesTheWholeDisplayInTheScrollbackInOrder) {
   }
 
   Tmux tmux;
-  const std::string command = std::string("'") + QB_BINARY + "' '" + dir.path() +
-                              "'; echo EXITED $?; sleep 60";
+  const std::string command =
+      std::string("'") + QB_BINARY + "' '" + dir.path() + "'; echo EXITED $?; sleep 60";
   tmux.Run("new-session -d -s qb -x 100 -y 30 \"" + command + "\"");
   ASSERT_TRUE(tmux.WaitFor("Press any key to exit.", 120)) << tmux.History();
   EXPECT_EQ(tmux.Run("display -p -t qb '#{cursor_flag}'"), "0\n") << "cursor hidden while waiting";

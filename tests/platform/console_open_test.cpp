@@ -1,10 +1,9 @@
 // The one decision between terminal and plain output, made on the real standard output.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
@@ -18,8 +17,10 @@ std::string DisplayThrough(int fd, int readFd, const char* term) {
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(fd, STDOUT_FILENO);
-    if (term) setenv("TERM", term, 1);
-    else unsetenv("TERM");
+    if (term)
+      setenv("TERM", term, 1);
+    else
+      unsetenv("TERM");
     {
       auto console = OpenStandardConsole();
       console->SetTitle(u"Quillbrook");

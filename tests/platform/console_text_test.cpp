@@ -1,6 +1,6 @@
-#include "platform/ConsoleText.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/ConsoleText.h"
 
 namespace {
 
@@ -68,8 +68,7 @@ TEST(ConsoleTextTest, AttributeZeroShowsNothing) {
 }
 
 TEST(ConsoleTextTest, DisplaySafeTextReplacesEveryControl) {
-  EXPECT_EQ(DisplaySafeText(u"a\nb\tc\bd\a\x1b\x7f\u0085\u00e9\xDC80"),
-            u"a?b?c?d????\u00e9\xDC80");
+  EXPECT_EQ(DisplaySafeText(u"a\nb\tc\bd\a\x1b\x7f\u0085\u00e9\xDC80"), u"a?b?c?d????\u00e9\xDC80");
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-#include "platform/PlainConsole.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/ConsoleText.h"
+#include "platform/PlainConsole.h"
 
 namespace {
 
@@ -67,7 +66,8 @@ TEST(PlainConsoleTest, ScriptedRunGivesExactBytes) {
   console.Finish();
   EXPECT_EQ(sink.Take(),
             "  2/2:  bb.wvOK\n"
-            "?[2J\xEF\xBF\xBD\xF0\x9F\x8E\xB5\xE4\xB8\xAD?" "?!?\n");
+            "?[2J\xEF\xBF\xBD\xF0\x9F\x8E\xB5\xE4\xB8\xAD?"
+            "?!?\n");
 }
 
 TEST(PlainConsoleTest, RowsAreWrittenOnceAndFinishSettlesEverything) {
@@ -82,14 +82,14 @@ TEST(PlainConsoleTest, RowsAreWrittenOnceAndFinishSettlesEverything) {
     console.Present();
     EXPECT_EQ(sink.Bytes(), "a\n");
     console.Write(u"\n\n\n");  // trailing blank rows are not part of the display
-  }  // the destructor finishes
+  }                            // the destructor finishes
   EXPECT_EQ(sink.Bytes(), "a\nb\nc\n");
 }
 
 TEST(PlainConsoleTest, NamesWithControlsAndEscapesNeverReachTheOutput) {
   const std::u16string names[] = {
-      u"\x1b]0;owned\x07", u"\x1b[31mred\x1b[m", u"\u009b2J", u"bell\a", u"del\x7f",
-      u"cr\rlf\nline", u"tab\there", u"back\b\bspace", u"\u202Eevil",
+      u"\x1b]0;owned\x07", u"\x1b[31mred\x1b[m", u"\u009b2J",      u"bell\a",     u"del\x7f",
+      u"cr\rlf\nline",     u"tab\there",         u"back\b\bspace", u"\u202Eevil",
   };
   StringSink sink;
   PlainConsole console(sink, 80);
@@ -104,7 +104,7 @@ TEST(PlainConsoleTest, NamesWithControlsAndEscapesNeverReachTheOutput) {
   EXPECT_FALSE(HasControlBytes(out)) << out;
   EXPECT_NE(out.find("?]0;owned?\n"), std::string::npos);
   EXPECT_NE(out.find("cr?lf?line\n"), std::string::npos);  // sanitised name keeps one line
-  EXPECT_NE(out.find("?evil\n"), std::string::npos);        // bidi override shown as '?'
+  EXPECT_NE(out.find("?evil\n"), std::string::npos);       // bidi override shown as '?'
 }
 
 TEST(PlainConsoleTest, FiftyThousandRowsStayInOrder) {

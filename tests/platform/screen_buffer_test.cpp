@@ -1,8 +1,8 @@
-#include "platform/ScreenBuffer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "platform/ScreenBuffer.h"
 
 namespace {
 
@@ -36,17 +36,33 @@ TEST(ScreenBufferTest, WriteFollowsConsoleRules) {
       {"newline at end opens the row", u"ab\n", u"ab||", {0, 1}},
       {"backspace overwrites", u"abc\b\bX", u"aXc|", {2, 0}},
       {"backspace stops at column 0", u"\b\b\bX", u"X|", {1, 0}},
-      {"backspace stays on its row", u"abcdefghijklmnopqrst\bX", u"abcdefghijklmnopqrst|X|", {1, 1}},
+      {"backspace stays on its row",
+       u"abcdefghijklmnopqrst\bX",
+       u"abcdefghijklmnopqrst|X|",
+       {1, 1}},
       {"tab to multiple of 8", u"a\tb", u"a       b|", {9, 0}},
       {"tab from a multiple of 8", u"12345678\tx", u"12345678        x|", {17, 0}},
       {"tab past the width wraps", u"abcdefghijklmnopqrs\tx", u"abcdefghijklmnopqrs|x|", {1, 1}},
-      {"wrap is immediate at the width", u"abcdefghijklmnopqrst", u"abcdefghijklmnopqrst||", {0, 1}},
-      {"full row then newline leaves a blank row", u"abcdefghijklmnopqrst\nx",
-       u"abcdefghijklmnopqrst||x|", {1, 2}},
+      {"wrap is immediate at the width",
+       u"abcdefghijklmnopqrst",
+       u"abcdefghijklmnopqrst||",
+       {0, 1}},
+      {"full row then newline leaves a blank row",
+       u"abcdefghijklmnopqrst\nx",
+       u"abcdefghijklmnopqrst||x|",
+       {1, 2}},
       {"wide character takes two cells", u"a\u4E2Db", u"a\u4E2D~b|", {4, 0}},
-      {"wide character never straddles", u"abcdefghijklmnopqrs\u4E2D", u"abcdefghijklmnopqrs|\u4E2D~|", {2, 1}},
+      {"wide character never straddles",
+       u"abcdefghijklmnopqrs\u4E2D",
+       u"abcdefghijklmnopqrs|\u4E2D~|",
+       {2, 1}},
       {"surrogate pair takes two cells", u"a\U0001F3B5b", u"a\U0001F3B5b|", {4, 0}},
-      {"lone surrogate takes one cell", u"a\xDC80" u"b", u"a\xDC80" u"b|", {3, 0}},
+      {"lone surrogate takes one cell",
+       u"a\xDC80"
+       u"b",
+       u"a\xDC80"
+       u"b|",
+       {3, 0}},
       {"controls other than \\n \\b \\t are cells", u"a\x1b[\r\a", u"a\x1b[\r\a|", {5, 0}},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,3 @@
-#include "platform/ShellOpen.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "fixtures/ArgumentRecords.h"
+#include "platform/ShellOpen.h"
 
 namespace fs = std::filesystem;
 
@@ -32,14 +31,17 @@ class ShellOpenTest : public ::testing::Test {
     fs::create_directories(bin_);
     fs::create_directories(records_);
     const std::string fake = bin_ + "/xdg-open";
-    std::ofstream(fake) << "#!/bin/sh\n"
-                           "out=\"" + records_ + "\"\n"
-                           "fd0=$(/bin/readlink /proc/$$/fd/0); fd1=$(/bin/readlink /proc/$$/fd/1)\n"
-                           "fd2=$(/bin/readlink /proc/$$/fd/2)\n"
-                           "{ for a do printf '%s\\0' \"$a\"; done\n"
-                           "  printf '%s\\0' \"$fd0\" \"$fd1\" \"$fd2\"\n"
-                           "  read -r stat < /proc/$$/stat; set -- $stat; printf '%s\\0' \"$6\"\n"
-                           "} > \"$out/.$$\" && /bin/mv \"$out/.$$\" \"$out/$$\"\n";
+    std::ofstream(fake)
+        << "#!/bin/sh\n"
+           "out=\"" +
+               records_ +
+               "\"\n"
+               "fd0=$(/bin/readlink /proc/$$/fd/0); fd1=$(/bin/readlink /proc/$$/fd/1)\n"
+               "fd2=$(/bin/readlink /proc/$$/fd/2)\n"
+               "{ for a do printf '%s\\0' \"$a\"; done\n"
+               "  printf '%s\\0' \"$fd0\" \"$fd1\" \"$fd2\"\n"
+               "  read -r stat < /proc/$$/stat; set -- $stat; printf '%s\\0' \"$6\"\n"
+               "} > \"$out/.$$\" && /bin/mv \"$out/.$$\" \"$out/$$\"\n";
     ::chmod(fake.c_str(), 0755);
     const char* path = std::getenv("PATH");
     savedPath_ = path ? path : "";
@@ -88,12 +90,12 @@ TEST(DesktopSessionTest, AnyDisplayCounts) {
     const char* wayland;
     bool desktop;
   };
-  const Row rows[] = {{":0", nullptr, true},      {nullptr, "wayland-0", true},
-                      {"", "", false},            {nullptr, nullptr, false},
-                      {"", "wayland-1", true},    {":1", "", true}};
+  const Row rows[] = {{":0", nullptr, true},     {nullptr, "wayland-0", true}, {"", "", false},
+                      {nullptr, nullptr, false}, {"", "wayland-1", true},      {":1", "", true}};
   for (const Row& row : rows) {
     EXPECT_EQ(IsDesktopSession(row.display, row.wayland), row.desktop)
-        << (row.display ? row.display : "(unset)") << " " << (row.wayland ? row.wayland : "(unset)");
+        << (row.display ? row.display : "(unset)") << " "
+        << (row.wayland ? row.wayland : "(unset)");
   }
 }
 

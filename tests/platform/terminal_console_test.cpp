@@ -1,5 +1,3 @@
-#include "platform/TerminalConsole.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include "platform/ConsoleMemory.h"
 #include "platform/ConsoleMessageBox.h"
 #include "platform/ConsoleText.h"
+#include "platform/TerminalConsole.h"
 #include "vterm_harness.h"
 
 namespace {
@@ -291,9 +290,9 @@ TEST(TerminalConsoleTest, ShorterTerminalKeepsTheLiveRegionOnScreen) {
 
 TEST(TerminalConsoleTest, RandomSequencesMatchTheBuffer) {
   const std::u16string tokens[] = {
-      u"word",   u"longer words here ", u"\n",         u"\n\n",      u"\t",
-      u"\b",     u"\b\b\b",            u"\u4E2D\u6587", u"\U0001F3B5", u"\xDC80",
-      u"\x1b[2J", u"\x7f\u009b",       u"OK ",        u"  3 *\b\b\b", u"x",
+      u"word",   u"longer words here ", u"\n",         u"\n\n",   u"\t",      u"\b",
+      u"\b\b\b", u"\u4E2D\u6587",       u"\U0001F3B5", u"\xDC80", u"\x1b[2J", u"\x7f\u009b",
+      u"OK ",    u"  3 *\b\b\b",        u"x",
   };
   for (auto [width, height] : {std::pair{80, 24}, {23, 7}, {12, 3}}) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
@@ -307,21 +306,11 @@ TEST(TerminalConsoleTest, RandomSequencesMatchTheBuffer) {
         switch (pick(10)) {
           case 0:
           case 1:
-          case 2:
-            twin.Write(tokens[pick(std::size(tokens))]);
-            break;
-          case 3:
-            twin.SetAttribute(static_cast<Attribute>(pick(16)));
-            break;
-          case 4:
-            twin.Move({pick(width), settle + pick(end - settle)});
-            break;
-          case 5:
-            twin.Insert(settle + pick(end - settle));
-            break;
-          case 6:
-            twin.Settle(settle + pick(twin.Cursor().row - settle + 1));
-            break;
+          case 2: twin.Write(tokens[pick(std::size(tokens))]); break;
+          case 3: twin.SetAttribute(static_cast<Attribute>(pick(16))); break;
+          case 4: twin.Move({pick(width), settle + pick(end - settle)}); break;
+          case 5: twin.Insert(settle + pick(end - settle)); break;
+          case 6: twin.Settle(settle + pick(twin.Cursor().row - settle + 1)); break;
           default:
             twin.Present();
             ASSERT_FALSE(HasFatalFailure());
@@ -336,10 +325,13 @@ TEST(TerminalConsoleTest, RandomSequencesMatchTheBuffer) {
 
 TEST(TerminalConsoleTest, EscapesInNamesNeverReachTheTerminal) {
   Twin twin(60, 10);
-  twin.Term().SetTitle(u"Quill\x1b]0;x\x07" u"brook\n");
+  twin.Term().SetTitle(
+      u"Quill\x1b]0;x\x07"
+      u"brook\n");
   const std::u16string names[] = {
-      u"\x1b]0;owned\x07", u"\x1b[31mred\x1b[m", u"\u009b2J", u"\x1b[?25h", u"\x1bP+q\x1b\\",
-      u"\x1b[?1049h", u"del\x7f", u"\u202Eevil", u"\x90\x9d\x9e\x9f",
+      u"\x1b]0;owned\x07", u"\x1b[31mred\x1b[m", u"\u009b2J",
+      u"\x1b[?25h",        u"\x1bP+q\x1b\\",     u"\x1b[?1049h",
+      u"del\x7f",          u"\u202Eevil",        u"\x90\x9d\x9e\x9f",
   };
   for (const auto& name : names) {
     twin.Write(DisplaySafeText(name) + u"\n");
@@ -362,7 +354,8 @@ TEST(TerminalConsoleTest, EscapesInNamesNeverReachTheTerminal) {
   const std::string rest = std::regex_replace(sink.Bytes(), own, "");
   for (size_t i = 0; i < rest.size(); ++i) {
     const auto b = static_cast<unsigned char>(rest[i]);
-    EXPECT_FALSE((b < 0x20 && b != '\r' && b != '\n') || b == 0x7F) << "byte " << i << ": " << int{b};
+    EXPECT_FALSE((b < 0x20 && b != '\r' && b != '\n') || b == 0x7F)
+        << "byte " << i << ": " << int{b};
     if (b == 0xC2 && i + 1 < rest.size()) {
       EXPECT_FALSE(static_cast<unsigned char>(rest[i + 1]) <= 0x9F) << "C1 at " << i;
     }
@@ -400,8 +393,7 @@ TEST(TerminalConsoleTest, MessageBoxStandsBetweenSettledOutputAndLiveRegion) {
 }
 
 TEST(TerminalConsoleTest, MessageBoxTextIsWrappedToTheWidthAndCleaned) {
-  const ScreenBuffer box =
-      ConsoleMessageBox::Layout(u"T", u"0123456789abcdefghij\x1b[2J", 16);
+  const ScreenBuffer box = ConsoleMessageBox::Layout(u"T", u"0123456789abcdefghij\x1b[2J", 16);
   EXPECT_EQ(box.Width(), 16);
   std::vector<std::u16string> rows;
   for (int32_t r = 0; r < box.EndRow(); ++r) {

@@ -138,14 +138,14 @@ class VTermHarness {
 
 /// The colour index a terminal uses for an attribute (SGR 30-37, 90-97).
 inline int ExpectedColour(Attribute attribute) {
-  static constexpr int kIndex[8] = {0 /*black*/, 4 /*blue*/,    2 /*green*/, 6 /*cyan*/,
+  static constexpr int kIndex[8] = {0 /*black*/, 4 /*blue*/,    2 /*green*/,  6 /*cyan*/,
                                     1 /*red*/,   5 /*magenta*/, 3 /*yellow*/, 7 /*white*/};
   return kIndex[attribute & 7] + ((attribute & 8) ? 8 : 0);
 }
 
 /// What a terminal should show for a buffer row, for the characters the tests use: ASCII,
-/// controls and the bidi override U+202E ('?'), two-cell CJK and emoji (one column entry then a right half), lone
-/// surrogates (U+FFFD); attribute 0 shows nothing.
+/// controls and the bidi override U+202E ('?'), two-cell CJK and emoji (one column entry then a
+/// right half), lone surrogates (U+FFFD); attribute 0 shows nothing.
 inline SeenLine ExpectedLine(std::span<const ScreenCell> cells, size_t columns) {
   SeenLine line;
   const size_t n = std::min(cells.size(), columns);
@@ -181,9 +181,12 @@ inline SeenLine ExpectedLine(std::span<const ScreenCell> cells, size_t columns) 
       continue;
     }
     char32_t ch = u;
-    if (cell.wideTail || u == 0x4E2D || u == 0x6587) ch = U' ';  // a half without its other half
-    else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x202E) ch = U'?';
-    else if (u >= 0xD800 && u <= 0xDFFF) ch = 0xFFFD;
+    if (cell.wideTail || u == 0x4E2D || u == 0x6587)
+      ch = U' ';  // a half without its other half
+    else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x202E)
+      ch = U'?';
+    else if (u >= 0xD800 && u <= 0xDFFF)
+      ch = 0xFFFD;
     if (attr == 0) ch = U' ';
     line.push_back({ch, colour});
   }

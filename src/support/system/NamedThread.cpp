@@ -147,7 +147,8 @@ void SetThreadControlsForTests(const ThreadControls* testControls) {
   affinityCount = 1;
 }
 
-NamedObject::NamedObject(std::u16string_view name) : name_(name.substr(0, std::min(name.size(), kMaxName))) {}
+NamedObject::NamedObject(std::u16string_view name)
+    : name_(name.substr(0, std::min(name.size(), kMaxName))) {}
 
 void NamedObject::Describe() const {
   if (activeLog) activeLog->WriteLine(u"    '%s'", name_);
@@ -206,7 +207,9 @@ NamedThread::~NamedThread() {
   JoinFinished();
 }
 
-NamedThread::State NamedThread::GetState() const { return static_cast<State>(launch_->state.load()); }
+NamedThread::State NamedThread::GetState() const {
+  return static_cast<State>(launch_->state.load());
+}
 
 int32_t NamedThread::ExitCode() const { return launch_->exitCode.load(); }
 
@@ -253,8 +256,10 @@ bool NamedThread::Start() {
     if (err == 0) {
       auto* handed = new std::shared_ptr<Launch>(next);
       err = pthread_create(&thread, &attr, ThreadEntry, handed);
-      if (err != 0) delete handed;
-      else handle_ = static_cast<uint64_t>(thread);
+      if (err != 0)
+        delete handed;
+      else
+        handle_ = static_cast<uint64_t>(thread);
     }
     pthread_attr_destroy(&attr);
   }
@@ -296,7 +301,8 @@ bool NamedThread::SetPriority(int32_t priority) {
     LogMessage(1, u"... thread not yet started - skipping");
     return false;
   }
-  const int32_t nice = static_cast<int32_t>(std::clamp<int64_t>(-5 * static_cast<int64_t>(priority), -20, 19));
+  const int32_t nice =
+      static_cast<int32_t>(std::clamp<int64_t>(-5 * static_cast<int64_t>(priority), -20, 19));
   if (!controls->setNice(threadId_, nice)) {
     // A body that has already returned leaves no thread to change; that is no error.
     if (GetState() == Stopped) return false;

@@ -27,7 +27,8 @@ void ParseRelease(std::string_view release, uint32_t (&parts)[3]) {
   size_t at = 0;
   for (uint32_t& part : parts) {
     uint32_t value = 0;
-    const auto [end, error] = std::from_chars(release.data() + at, release.data() + release.size(), value);
+    const auto [end, error] =
+        std::from_chars(release.data() + at, release.data() + release.size(), value);
     if (error != std::errc()) return;
     part = value;
     at = static_cast<size_t>(end - release.data());

@@ -10,13 +10,13 @@
 /// What the probe reads from the system; filled by ReadProbeSources, made up by tests.
 struct ProbeSources {
   bool cpuinfoReadable = false;
-  std::string cpuinfo;                 // the text of /proc/cpuinfo
-  uint32_t affinityCount = 0;          // processors in the process's affinity mask
-  uint32_t onlineCount = 0;            // processors the system has online
-  uint64_t totalMemory = 0;            // bytes of physical memory
+  std::string cpuinfo;         // the text of /proc/cpuinfo
+  uint32_t affinityCount = 0;  // processors in the process's affinity mask
+  uint32_t onlineCount = 0;    // processors the system has online
+  uint64_t totalMemory = 0;    // bytes of physical memory
   bool unameReadable = false;
-  std::string release;                 // kernel release, such as "6.1.0-18-amd64"
-  std::string machine;                 // kernel machine, such as "x86_64"
+  std::string release;  // kernel release, such as "6.1.0-18-amd64"
+  std::string machine;  // kernel machine, such as "x86_64"
 };
 
 /// Reads the sources of this process and machine.
@@ -29,20 +29,20 @@ class SystemProbe {
   SystemProbe();
   explicit SystemProbe(const ProbeSources& sources);
 
-  char16_t processorName[49] = {};      // at most 48 characters, blank runs collapsed
+  char16_t processorName[49] = {};  // at most 48 characters, blank runs collapsed
   uint32_t processorMhz = 0;
   uint32_t processorNumber = 1;
-  uint32_t activeProcessorCount = 1;    // at least 1
+  uint32_t activeProcessorCount = 1;  // at least 1
   uint64_t totalPhysicalMemory = 0;
   SharedString platformLabel;
   int32_t osId = 0;
-  char16_t osName[33] = {};             // at most 32 characters
+  char16_t osName[33] = {};  // at most 32 characters
   uint32_t majorVersion = 0;
   uint32_t minorVersion = 0;
   uint32_t buildNumber = 0;
   bool versionInfoAvailable = false;
-  bool is64Bit = false;                 // the kernel is a 64-bit one
-  char16_t versionDetail[129] = {};     // at most 128 characters
+  bool is64Bit = false;              // the kernel is a 64-bit one
+  char16_t versionDetail[129] = {};  // at most 128 characters
   char16_t directXLabel[33] = {};
   uint32_t directXMajor = 0;
   uint32_t directXMinor = 0;

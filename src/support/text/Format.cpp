@@ -61,10 +61,14 @@ void PutInteger(std::u16string& out, const Conversion& conv, bool negative, uint
     } while (magnitude != 0);
   }
   std::u16string prefix;
-  if (negative) prefix = u"-";
-  else if (signedConversion && conv.plus) prefix = u"+";
-  else if (signedConversion && conv.space) prefix = u" ";
-  if (conv.alt && base == 16 && n > 0 && !(n == 1 && digits[0] == u'0')) prefix += upper ? u"0X" : u"0x";
+  if (negative)
+    prefix = u"-";
+  else if (signedConversion && conv.plus)
+    prefix = u"+";
+  else if (signedConversion && conv.space)
+    prefix = u" ";
+  if (conv.alt && base == 16 && n > 0 && !(n == 1 && digits[0] == u'0'))
+    prefix += upper ? u"0X" : u"0x";
   size_t zeros = conv.hasPrecision && conv.precision > n ? conv.precision - n : 0;
   const size_t body = prefix.size() + zeros + n;
   size_t pad = conv.width > body ? conv.width - body : 0;
@@ -85,24 +89,30 @@ void PutArgAsText(std::u16string& out, const Conversion& conv, const FormatArg& 
     case FormatArg::Kind::Narrow: PutText(out, conv, DecodeBytes(arg.narrow)); break;
     case FormatArg::Kind::Char: PutText(out, conv, std::u16string_view(&arg.ch, 1)); break;
     case FormatArg::Kind::Signed:
-      PutInteger(out, conv, arg.sint < 0,
-                 arg.sint < 0 ? 0 - static_cast<uint64_t>(arg.sint) : static_cast<uint64_t>(arg.sint), 10,
-                 false, true);
+      PutInteger(
+          out, conv, arg.sint < 0,
+          arg.sint < 0 ? 0 - static_cast<uint64_t>(arg.sint) : static_cast<uint64_t>(arg.sint), 10,
+          false, true);
       break;
     case FormatArg::Kind::Unsigned: PutInteger(out, conv, false, arg.uint, 10, false, false); break;
   }
 }
 
-void PutNumber(std::u16string& out, const Conversion& conv, const FormatArg& arg, unsigned base, bool upper,
-               bool signedConversion) {
+void PutNumber(std::u16string& out, const Conversion& conv, const FormatArg& arg, unsigned base,
+               bool upper, bool signedConversion) {
   switch (arg.kind) {
     case FormatArg::Kind::Signed:
-      PutInteger(out, conv, arg.sint < 0,
-                 arg.sint < 0 ? 0 - static_cast<uint64_t>(arg.sint) : static_cast<uint64_t>(arg.sint), base,
-                 upper, signedConversion);
+      PutInteger(
+          out, conv, arg.sint < 0,
+          arg.sint < 0 ? 0 - static_cast<uint64_t>(arg.sint) : static_cast<uint64_t>(arg.sint),
+          base, upper, signedConversion);
       break;
-    case FormatArg::Kind::Unsigned: PutInteger(out, conv, false, arg.uint, base, upper, signedConversion); break;
-    case FormatArg::Kind::Char: PutInteger(out, conv, false, arg.ch, base, upper, signedConversion); break;
+    case FormatArg::Kind::Unsigned:
+      PutInteger(out, conv, false, arg.uint, base, upper, signedConversion);
+      break;
+    case FormatArg::Kind::Char:
+      PutInteger(out, conv, false, arg.ch, base, upper, signedConversion);
+      break;
     default: PutArgAsText(out, conv, arg); break;
   }
 }
@@ -114,7 +124,9 @@ void PutChar(std::u16string& out, const Conversion& conv, const FormatArg& arg) 
     case FormatArg::Kind::Signed:
       c = arg.sint >= 0 && arg.sint <= 0xFFFF ? static_cast<char16_t>(arg.sint) : u'\uFFFD';
       break;
-    case FormatArg::Kind::Unsigned: c = arg.uint <= 0xFFFF ? static_cast<char16_t>(arg.uint) : u'\uFFFD'; break;
+    case FormatArg::Kind::Unsigned:
+      c = arg.uint <= 0xFFFF ? static_cast<char16_t>(arg.uint) : u'\uFFFD';
+      break;
     default: PutArgAsText(out, conv, arg); return;
   }
   Conversion plain = conv;
@@ -147,13 +159,28 @@ std::u16string FormatList(std::u16string_view pattern, std::initializer_list<For
     }
     const size_t start = i++;
     Conversion conv;
-    for (bool flag = true; flag && i < pattern.size(); ) {
+    for (bool flag = true; flag && i < pattern.size();) {
       switch (pattern[i]) {
-        case u'-': conv.left = true; ++i; break;
-        case u'0': conv.zero = true; ++i; break;
-        case u'+': conv.plus = true; ++i; break;
-        case u' ': conv.space = true; ++i; break;
-        case u'#': conv.alt = true; ++i; break;
+        case u'-':
+          conv.left = true;
+          ++i;
+          break;
+        case u'0':
+          conv.zero = true;
+          ++i;
+          break;
+        case u'+':
+          conv.plus = true;
+          ++i;
+          break;
+        case u' ':
+          conv.space = true;
+          ++i;
+          break;
+        case u'#':
+          conv.alt = true;
+          ++i;
+          break;
         default: flag = false; break;
       }
     }
@@ -163,7 +190,9 @@ std::u16string FormatList(std::u16string_view pattern, std::initializer_list<For
       conv.hasPrecision = true;
       conv.precision = ReadNumber(pattern, i);
     }
-    while (i < pattern.size() && std::u16string_view(u"hlLqjzt").find(pattern[i]) != std::u16string_view::npos) ++i;
+    while (i < pattern.size() &&
+           std::u16string_view(u"hlLqjzt").find(pattern[i]) != std::u16string_view::npos)
+      ++i;
     if (i >= pattern.size()) {
       out.append(pattern.substr(start));  // an unfinished directive is kept as text
       break;
@@ -174,7 +203,8 @@ std::u16string FormatList(std::u16string_view pattern, std::initializer_list<For
       continue;
     }
     if (std::u16string_view(u"sSdiuxXoc").find(conversion) == std::u16string_view::npos) {
-      out.append(pattern.substr(start, i - start));  // unknown directive: kept as text, no argument used
+      out.append(
+          pattern.substr(start, i - start));  // unknown directive: kept as text, no argument used
       continue;
     }
     const FormatArg* arg = take();

@@ -26,7 +26,8 @@ const PrefixTable& Prefixes() {
 
 }  // namespace
 
-std::unique_ptr<LogFile> LogFile::Open(std::string_view pathBytes, IndentStyle style, LogEcho* echo) {
+std::unique_ptr<LogFile> LogFile::Open(std::string_view pathBytes, IndentStyle style,
+                                       LogEcho* echo) {
   std::FILE* file = std::fopen(std::string(pathBytes).c_str(), "wbe");
   if (!file) return nullptr;
   // Unbuffered: a line is one write, and a failure shows on the write that caused it.
@@ -35,7 +36,10 @@ std::unique_ptr<LogFile> LogFile::Open(std::string_view pathBytes, IndentStyle s
 }
 
 LogFile::LogFile(std::FILE* file, std::string_view pathBytes, IndentStyle style, LogEcho* echo)
-    : file_(file), fileName_(SharedString::FromNarrow(pathBytes)), indentStyle_(style), echo_(echo) {
+    : file_(file),
+      fileName_(SharedString::FromNarrow(pathBytes)),
+      indentStyle_(style),
+      echo_(echo) {
   lineBuffer_[0] = 0;
 }
 

@@ -29,7 +29,8 @@ class LogFile {
 
   /// Creates (or empties) the file at pathBytes, without a byte-order mark. Null when the file
   /// cannot be created. The caller owns the log and decides whether it becomes activeLog.
-  static std::unique_ptr<LogFile> Open(std::string_view pathBytes, IndentStyle style, LogEcho* echo = nullptr);
+  static std::unique_ptr<LogFile> Open(std::string_view pathBytes, IndentStyle style,
+                                       LogEcho* echo = nullptr);
 
   /// Close()s the log if it is still open.
   ~LogFile();

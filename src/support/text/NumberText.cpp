@@ -40,7 +40,8 @@ int64_t CutToInteger(double value) {
   return static_cast<int64_t>(value);
 }
 
-void AppendPart(SharedString& text, bool& shown, int64_t value, const char16_t* one, const char16_t* many) {
+void AppendPart(SharedString& text, bool& shown, int64_t value, const char16_t* one,
+                const char16_t* many) {
   if (shown) text.Append(u", ");
   AppendInt64(text, value);
   text.Append(value == 1 ? one : many);
@@ -84,8 +85,12 @@ SharedString DurationText(const Duration& d) {
 }
 
 void AppendUnsigned(SharedString& text, uint32_t value) { AppendDecimal(text, false, value); }
-void AppendSigned(SharedString& text, int32_t value) { AppendDecimal(text, value < 0, Magnitude(value)); }
-void AppendInt64(SharedString& text, int64_t value) { AppendDecimal(text, value < 0, Magnitude(value)); }
+void AppendSigned(SharedString& text, int32_t value) {
+  AppendDecimal(text, value < 0, Magnitude(value));
+}
+void AppendInt64(SharedString& text, int64_t value) {
+  AppendDecimal(text, value < 0, Magnitude(value));
+}
 
 const char16_t* StoreStatic(std::u16string_view text) {
   const size_t n = std::min(text.size(), kStaticSize - 1);

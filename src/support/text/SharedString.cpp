@@ -76,7 +76,8 @@ SharedString::SharedString(std::u16string_view text) : buffer_(nullptr) {
   length_ = static_cast<uint32_t>(text.size());
 }
 
-SharedString::SharedString(const SharedString& other) : buffer_(other.buffer_), length_(other.length_) {
+SharedString::SharedString(const SharedString& other)
+    : buffer_(other.buffer_), length_(other.length_) {
   buffer_->refCount.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -106,15 +107,17 @@ const char16_t* SharedString::Text() const { return buffer_->chars; }
 
 uint32_t SharedString::Capacity() const { return buffer_->capacity; }
 int32_t SharedString::RefCount() const { return buffer_->refCount.load(std::memory_order_relaxed); }
-bool SharedString::SharesBlockWith(const SharedString& other) const { return buffer_ == other.buffer_; }
+bool SharedString::SharesBlockWith(const SharedString& other) const {
+  return buffer_ == other.buffer_;
+}
 
 void SharedString::ReserveLength(uint32_t n, bool keepText) {
   const uint64_t need = static_cast<uint64_t>(n) + 1;
   if (need > kMaxCapacity) throw std::bad_alloc();
   if (!buffer_) {
     buffer_ = NewBlock(need);
-  } else if (!(buffer_->refCount.load(std::memory_order_relaxed) <= 1 && buffer_->capacity / 2 < need &&
-               need <= buffer_->capacity)) {
+  } else if (!(buffer_->refCount.load(std::memory_order_relaxed) <= 1 &&
+               buffer_->capacity / 2 < need && need <= buffer_->capacity)) {
     StringBuffer* block = NewBlock(FitCapacity(buffer_->capacity, need));
     if (keepText) {
       const uint32_t keep = std::min<uint32_t>(block->capacity - 1, length_);

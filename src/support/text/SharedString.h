@@ -9,8 +9,8 @@
 class SharedString {
  public:
   SharedString();
-  SharedString(const char16_t* text);  // null gives the empty text
-  SharedString(std::u16string_view text);  // texts end at their first NUL, here and below
+  SharedString(const char16_t* text);       // null gives the empty text
+  SharedString(std::u16string_view text);   // texts end at their first NUL, here and below
   SharedString(const SharedString& other);  // shares the block
   SharedString& operator=(const SharedString& other);  // Assign(other)
   ~SharedString();

@@ -6,7 +6,8 @@
 
 #include "support/text/Format.h"
 
-/// Shows the already formatted warning (cut to 1023 characters); framed in the log when one is open.
+/// Shows the already formatted warning (cut to 1023 characters); framed in the log when one is
+/// open.
 void ReportWarningText(std::u16string text);
 
 template <class... Args>

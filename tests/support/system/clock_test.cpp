@@ -34,12 +34,12 @@ TEST_F(HiResClockTest, CounterArithmetic) {
     uint32_t elapsed;
   };
   const Row rows[] = {
-      {3579545, 1000, 1000 + 3579000, 1000},           // 3579 counts per ms
-      {3579545, 1000, 1000 + 3578999, 999},            // rounded down
-      {1000000000, 5, 5 + 2500000000ull, 2500},        // the real nanosecond counter
-      {1000, 0, 42, 42},                               // the slowest counter still used
+      {3579545, 1000, 1000 + 3579000, 1000},     // 3579 counts per ms
+      {3579545, 1000, 1000 + 3578999, 999},      // rounded down
+      {1000000000, 5, 5 + 2500000000ull, 2500},  // the real nanosecond counter
+      {1000, 0, 42, 42},                         // the slowest counter still used
       {1000000000, 0, (uint64_t(1) << 32) * 1000000 + 7000000, 7},  // lower 32 bits of the quotient
-      {1000000000, UINT64_MAX - 999999, 1000000, 2},   // the 64-bit difference wraps
+      {1000000000, UINT64_MAX - 999999, 1000000, 2},                // the 64-bit difference wraps
   };
   for (const Row& row : rows) {
     source_.frequency = row.frequency;

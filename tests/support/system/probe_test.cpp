@@ -1,5 +1,3 @@
-#include "support/system/SystemProbe.h"
-
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "platform/MessageBox.h"
+#include "support/system/SystemProbe.h"
 
 namespace {
 
@@ -61,7 +60,8 @@ TEST(SystemProbeTest, ProcessorDescriptionFromCpuinfo) {
       {"first processor wins", kTwoProcessors, u"Intel(R) Xeon(R) Gold 6148 CPU @ 2.40GHz", 2400},
       {"blank runs collapse", "model name\t:   AMD   Ryzen   7  \ncpu MHz : 3600\n",
        u" AMD Ryzen 7 ", 3600},
-      {"60 characters keep 48", "model name\t: " + std::string(30, 'a') + std::string(30, 'b') + "\n",
+      {"60 characters keep 48",
+       "model name\t: " + std::string(30, 'a') + std::string(30, 'b') + "\n",
        std::u16string(30, u'a') + std::u16string(18, u'b'), 0},
       {"cut before collapsing", "model name\t: " + std::string(47, 'x') + "  yz\n",
        std::u16string(47, u'x') + u" ", 0},
@@ -118,8 +118,8 @@ TEST(SystemProbeTest, OperatingSystemFromTheKernelNames) {
   const Row rows[] = {
       {true, "6.1.0-18-amd64", "x86_64", u"Linux 6.1.0-18-amd64 64bit", u"64bit", 6, 1, 0},
       {true, "5.15.133+", "armv7l", u"Linux 5.15.133+", u"32bit", 5, 15, 133},
-      {true, "6.8.0-1015-azure-with-a-long-tail", "aarch64", u"Linux 6.8.0-1015-azure-with-a-lo", u"64bit", 6,
-       8, 0},
+      {true, "6.8.0-1015-azure-with-a-long-tail", "aarch64", u"Linux 6.8.0-1015-azure-with-a-lo",
+       u"64bit", 6, 8, 0},
       {true, "weird", "x86_64", u"Linux weird 64bit", u"64bit", 0, 0, 0},
       {false, "", "", u"(Unknown)", u"", 0, 0, 0},
   };

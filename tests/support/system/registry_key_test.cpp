@@ -1,5 +1,3 @@
-#include "support/system/RegistryKey.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -13,6 +11,7 @@
 
 #include "platform/Desktop.h"
 #include "platform/RegistryStore.h"
+#include "support/system/RegistryKey.h"
 
 namespace fs = std::filesystem;
 
@@ -59,9 +58,9 @@ class RegistryKeyTest : public ::testing::Test {
   void PutValue(const char16_t* keyPath, const std::string& name, uint32_t type,
                 const std::string& data) {
     StoreKey key;
-    ASSERT_TRUE(key.Open(Store(), RegistryRoot::HKEY_CLASSES_ROOT,
-                         std::string(keyPath, keyPath + std::char_traits<char16_t>::length(keyPath)),
-                         true));
+    ASSERT_TRUE(key.Open(
+        Store(), RegistryRoot::HKEY_CLASSES_ROOT,
+        std::string(keyPath, keyPath + std::char_traits<char16_t>::length(keyPath)), true));
     ASSERT_TRUE(key.WriteValue(name, type, data.data(), static_cast<uint32_t>(data.size())));
   }
   TempFolder temp_;
@@ -119,8 +118,8 @@ TEST_F(RegistryKeyTest, ReadStringAcceptsOnlyShortEnoughStrings) {
       {"300 characters", "", REG_SZ, Utf16Le(Repeat(u'c', 300), true), false, u""},
       {"expandable string", "Path", REG_EXPAND_SZ, Utf16Le(u"%HOME%", true), false, u""},
       {"number", "Count", REG_DWORD, std::string("\x07\0\0\0", 4), false, u""},
-      {"text ends at the first terminator", "Two", REG_SZ, Utf16Le(u"ab", true) + Utf16Le(u"cd", true),
-       true, u"ab"},
+      {"text ends at the first terminator", "Two", REG_SZ,
+       Utf16Le(u"ab", true) + Utf16Le(u"cd", true), true, u"ab"},
       {"empty string", "Empty", REG_SZ, Utf16Le(u"", true), true, u""},
   };
   for (const Row& row : rows) {
@@ -288,8 +287,8 @@ TEST_F(RegistryKeyTest, UnwritableKeyCannotBeOpenedForWriting) {
   // Permissions do not bind root: the check runs in a child that has given up root.
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::geteuid() == 0 && (::setresgid(65534, 65534, 65534) != 0 ||
-                             ::setresuid(65534, 65534, 65534) != 0)) {
+    if (::geteuid() == 0 &&
+        (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)) {
       ::_exit(10);
     }
     RegistryKey writable(RegistryRoot::HKEY_CLASSES_ROOT, u"K", Store());
@@ -325,7 +324,8 @@ TEST_F(RegistryKeyTest, DefaultStoreIsInTheDataHome) {
   } else {
     ::unsetenv("XDG_DATA_HOME");
   }
-  EXPECT_TRUE(fs::is_directory(temp_.path() + "/quillbrook/registry/HKEY_LOCAL_MACHINE/HARDWARE/X"));
+  EXPECT_TRUE(
+      fs::is_directory(temp_.path() + "/quillbrook/registry/HKEY_LOCAL_MACHINE/HARDWARE/X"));
 }
 
 TEST(DataHomeTest, FollowsTheBaseDirectoryRules) {

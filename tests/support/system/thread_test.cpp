@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -63,8 +62,7 @@ int32_t WorkBody(const std::atomic<bool>* stopRequest, void* userData) {
   pthread_getname_np(pthread_self(), work->osName, sizeof(work->osName));
   work->started = true;
   switch (work->mode) {
-    case Work::ReturnAtOnce:
-      break;
+    case Work::ReturnAtOnce: break;
     case Work::UntilStopped:
       while (!stopRequest->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       break;
@@ -92,7 +90,9 @@ int32_t BigFrameBody(const std::atomic<bool>*, void* userData) {
 
 class FakeBox : public MessageBox {
  public:
-  void Show(std::u16string_view, std::u16string_view text, BoxIcon) override { texts.emplace_back(text); }
+  void Show(std::u16string_view, std::u16string_view text, BoxIcon) override {
+    texts.emplace_back(text);
+  }
   std::vector<std::u16string> texts;
 };
 
@@ -146,7 +146,8 @@ class NamedThreadTest : public ::testing::Test {
     SetThreadControlsForTests(nullptr);
     if (!path_.empty()) std::remove(path_.c_str());
     EXPECT_TRUE(LiveThreadList().empty());
-    EXPECT_TRUE(WaitUntil([&] { return NamedThread::LiveLaunchRecordsForTests() == baseRecords_; }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return NamedThread::LiveLaunchRecordsForTests() == baseRecords_; }));
   }
 
   void OpenLog(uint32_t verbosity) {
@@ -191,7 +192,8 @@ TEST_F(NamedThreadTest, CooperativeStopLogsEveryStep) {
   ASSERT_TRUE(WaitUntil([&] { return work.started.load(); }));
   EXPECT_EQ(std::string(work.osName), "worker");
   errno = 0;
-  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(thread->ThreadId())), 10);  // lowest, by Start
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(thread->ThreadId())),
+            10);  // lowest, by Start
   EXPECT_EQ(errno, 0);
   EXPECT_EQ(thread->Priority(), NamedThread::kLowestPriority);
   NamedThread::Destroy(thread);
@@ -276,7 +278,8 @@ TEST_F(NamedThreadTest, ThreadOutlivingItsObjectWritesOnlyItsOwnRecord) {
   ASSERT_TRUE(WaitUntil([&] { return work.started.load(); }));
   EXPECT_EQ(thread->Stop(), 0);
   NamedThread::Destroy(thread);
-  EXPECT_EQ(NamedThread::LiveLaunchRecordsForTests(), baseRecords_ + 1);  // still held by the thread
+  EXPECT_EQ(NamedThread::LiveLaunchRecordsForTests(),
+            baseRecords_ + 1);  // still held by the thread
   // The body now reads its stop request and returns: memory the deleted object never owned.
   work.release = true;
   EXPECT_TRUE(WaitUntil([&] { return NamedThread::LiveLaunchRecordsForTests() == baseRecords_; }));
@@ -298,7 +301,8 @@ TEST_F(NamedThreadTest, PriorityBeforeStartIsKeptAndApplied) {
   struct Row {
     int32_t priority, nice;
   };
-  for (const Row row : {Row{0, 0}, Row{-1, 5}, Row{1, -5}, Row{2, -10}, Row{-15, 19}, Row{15, -20}}) {
+  for (const Row row :
+       {Row{0, 0}, Row{-1, 5}, Row{1, -5}, Row{2, -10}, Row{-15, 19}, Row{15, -20}}) {
     calls.nices.clear();
     EXPECT_TRUE(thread->SetPriority(row.priority));
     ASSERT_EQ(calls.nices.size(), 1u);
@@ -457,7 +461,8 @@ TEST_F(NamedThreadTest, NamesAreCut) {
   const Row rows[] = {
       {u"QBrook0", u"QBrook0", "QBrook0"},
       {std::u16string(40, u'n'), std::u16string(31, u'n'), std::string(15, 'n')},
-      {u"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9", u"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9",
+      {u"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9",
+       u"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9",
        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},  // 14 bytes: no split sequence
   };
   for (const Row& row : rows) {

@@ -1,9 +1,10 @@
+#include "support/text/Format.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "support/text/Format.h"
 #include "support/text/SharedString.h"
 
 namespace {
@@ -52,24 +53,24 @@ TEST(Format, MismatchedAndMissingArgumentsAreDefined) {
     std::u16string want;
   };
   const Row rows[] = {
-      {FormatText(u"[%s]"), u"[]"},                      // missing argument: nothing
+      {FormatText(u"[%s]"), u"[]"},  // missing argument: nothing
       {FormatText(u"[%i][%s]", 1), u"[1][]"},
       {FormatText(u"[%5s]"), u"[]"},
-      {FormatText(u"%s", 12), u"12"},                    // integer for text: its digits
+      {FormatText(u"%s", 12), u"12"},  // integer for text: its digits
       {FormatText(u"%s", -12), u"-12"},
-      {FormatText(u"%i", u"text"), u"text"},             // text for an integer: the text
+      {FormatText(u"%i", u"text"), u"text"},  // text for an integer: the text
       {FormatText(u"%02x", "ab"), u"ab"},
-      {FormatText(u"%i", u'A'), u"65"},                  // a character for an integer: its code
-      {FormatText(u"%c", 66), u"B"},                     // an integer for a character
+      {FormatText(u"%i", u'A'), u"65"},  // a character for an integer: its code
+      {FormatText(u"%c", 66), u"B"},     // an integer for a character
       {FormatText(u"%c", 0x110000), u"\uFFFD"},
       {FormatText(u"%c", u"xyz"), u"xyz"},
-      {FormatText(u"%u", -1), u"-1"},                    // integers keep their true value
+      {FormatText(u"%u", -1), u"-1"},  // integers keep their true value
       {FormatText(u"%s", static_cast<const char16_t*>(nullptr)), u""},
       {FormatText(u"%S", static_cast<const char*>(nullptr)), u""},
-      {FormatText(u"%i", 1, 2, 3), u"1"},                // extra arguments are ignored
-      {FormatText(u"50%"), u"50%"},                      // an unfinished directive stays text
+      {FormatText(u"%i", 1, 2, 3), u"1"},  // extra arguments are ignored
+      {FormatText(u"50%"), u"50%"},        // an unfinished directive stays text
       {FormatText(u"%5"), u"%5"},
-      {FormatText(u"%q %i", 9), u"%q 9"},                // unknown: kept, takes no argument
+      {FormatText(u"%q %i", 9), u"%q 9"},  // unknown: kept, takes no argument
       {FormatText(u"%*i", 9), u"%*i"},
   };
   for (const Row& row : rows) EXPECT_EQ(row.got, row.want);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -65,7 +64,9 @@ TEST_F(LogFileTest, WritesUtf16LittleEndianWithLineFeeds) {
   log.reset();
   std::ifstream in(path_, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes, std::string("A\0\xAC\x20n\0=\0" "5\0\n\0", 12));
+  EXPECT_EQ(bytes, std::string("A\0\xAC\x20n\0=\0"
+                               "5\0\n\0",
+                               12));
 }
 
 TEST_F(LogFileTest, PrefixesOfTheThreeStyles) {
@@ -104,8 +105,8 @@ TEST_F(LogFileTest, LinesTagsAndLeadingFeeds) {
   log->EnterLevel();
   log->EnterLevel();
   log->WriteLine(u"*WARNING*: %s", u"X");
-  log->WriteLine(u"");             // one line feed, no prefix
-  log->WriteLine(u"\n\n");         // exactly two line feeds
+  log->WriteLine(u"");      // one line feed, no prefix
+  log->WriteLine(u"\n\n");  // exactly two line feeds
   log->WriteTaggedLine(u"THD", u"\n");
   log->WriteLine(u"\n- THE END -");
   log->WriteLine(static_cast<const char16_t*>(nullptr));

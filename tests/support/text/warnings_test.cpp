@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "support/text/Warnings.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,7 +11,6 @@
 
 #include "platform/MessageBox.h"
 #include "support/text/LogFile.h"
-#include "support/text/Warnings.h"
 
 namespace {
 
@@ -74,7 +74,8 @@ TEST_F(WarningsTest, WithoutALogOnlyOneBoxIsShown) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_EQ(box_.shown.size(), 1u);
   EXPECT_EQ(box_.shown[0].title, u"Quillbrook WARNING:");
-  EXPECT_EQ(box_.shown[0].text, u"Thread 'QBrook1' can't be assigned to non-existant processor '3'");
+  EXPECT_EQ(box_.shown[0].text,
+            u"Thread 'QBrook1' can't be assigned to non-existant processor '3'");
   EXPECT_EQ(box_.shown[0].icon, BoxIcon::Warning);
 }
 
@@ -122,10 +123,13 @@ TEST_F(WarningsTest, LogMessageHonoursVerbosityAndWritesTextLiterally) {
   LogMessage(2, u"too detailed");
   log.reset();
   EXPECT_TRUE(box_.shown.empty());
-  EXPECT_EQ(FileText(), u"THD : Creating Thread '50%s%i'\n"
-                        u"THD : " + std::u16string(1023, u'm') + u"\n"
-                        u"THD :  |- thread exited with code 911\n"
-                        u"\n |- - THE END -\n");
+  EXPECT_EQ(FileText(),
+            u"THD : Creating Thread '50%s%i'\n"
+            u"THD : " +
+                std::u16string(1023, u'm') +
+                u"\n"
+                u"THD :  |- thread exited with code 911\n"
+                u"\n |- - THE END -\n");
 }
 
 TEST_F(WarningsTest, DefaultBoxWritesToStderrWithoutControlCharacters) {
