@@ -41,7 +41,7 @@ install)
 
 manual)
   page="$build/quillbrook.1"
-  text=$(render "$page")
+  text=$(render "$page") || fail "man cannot render $page: $(cat "$work/warnings")"
   [ ! -s "$work/warnings" ] || fail "man reports: $(cat "$work/warnings")"
   ! grep -q '@[A-Z_]*@' "$page" || fail "a placeholder is left in $page"
   for section in NAME SYNOPSIS DESCRIPTION OPTIONS "THE DISPLAY" "THE BAD-FILE LIST" \
