@@ -1,7 +1,8 @@
 # The Windows build: cross-compiled by scripts/build-windows with cmake/mingw-w64-x86_64.cmake,
 # against libwavpack and GoogleTest built for mingw into the dependency cache QB_WINDOWS_DEPS.
 # Its tests run under Wine through scripts/wine-run. The program itself needs the Windows platform
-# layer; until that exists this builds the libraries that are portable today and their tests.
+# layer; until that exists this builds the libraries that are portable today and their tests, and
+# the Windows smoke tests.
 
 # libwavpack from Debian's source package, library only, static, with its x64 assembly.
 find_path(WAVPACK_INCLUDE_DIR wavpack/wavpack.h REQUIRED)
@@ -36,4 +37,5 @@ if(QB_TESTS)
   target_include_directories(test_text PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(test_text PRIVATE qb_text GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(test_text DISCOVERY_TIMEOUT 120 PROPERTIES LABELS unit)
+  add_subdirectory(tests/windows)
 endif()
