@@ -4,6 +4,8 @@
 //
 // Input: the whole of it is first a byte string for the conversion. Then, read with
 // FuzzedDataProvider: the mountinfo text, the path's bytes, and the rest as a UTF-16LE pattern.
+#include "platform/Paths.h"
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -14,9 +16,10 @@
 #include <string_view>
 
 #include "discovery/PathClassify.h"
-#include "platform/MountTable.h"
+#include "platform/CodePoint.h"
+#include "platform/Utf.h"
+#include "platform/linux/MountTable.h"
 #include "support/text/Format.h"
-#include "support/text/Utf.h"
 
 namespace {
 
@@ -26,16 +29,8 @@ namespace {
 }
 
 bool HasLoneSurrogate(std::u16string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t u = text[i];
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-        ++i;
-        continue;
-      }
-      return true;
-    }
-    if (u >= 0xDC00 && u <= 0xDFFF) return true;
+  for (const char32_t ch : CodePoints(text)) {
+    if (IsSurrogate(ch)) return true;
   }
   return false;
 }
@@ -65,13 +60,13 @@ void CheckConversion(std::string_view bytes) {
 
 void CheckMountTable(const MountTable& mounts) {
   const auto& points = mounts.Points();
-  if (!std::binary_search(points.begin(), points.end(), std::string("/")))
+  if (!std::binary_search(points.begin(), points.end(), std::u16string(u"/")))
     Fail("root not a mount point");
   if (std::adjacent_find(points.begin(), points.end(), std::greater_equal<>()) != points.end())
     Fail("mount points not sorted and unique");
-  for (const std::string& p : points) {
-    if (p.empty() || p[0] != '/') Fail("mount point not absolute");
-    if (!mounts.IsMountPoint(p)) Fail("listed mount point not found");
+  for (const std::u16string& p : points) {
+    if (p.empty() || p[0] != u'/') Fail("mount point not absolute");
+    if (!mounts.IsDriveRoot(p)) Fail("listed mount point not found");
   }
 }
 
@@ -101,12 +96,11 @@ void CheckPath(const std::u16string& path, const MountTable& mounts) {
       Fail("absolute form not absolute");
   }
 
-  const std::string bytes = EncodeBytes(path);
-  std::string absolute;
-  if (AbsoluteBytes(bytes, absolute)) {
+  std::u16string absolute;
+  if (AbsolutePath(path, absolute)) {
     (void)SystemFolderAt(absolute, mounts);
-    const std::string_view mount = mounts.Containing(absolute);
-    if (mount.empty() || !std::string_view(absolute).starts_with(mount))
+    const std::u16string_view mount = mounts.RootOf(absolute);
+    if (mount.empty() || !std::u16string_view(absolute).starts_with(mount))
       Fail("containing mount point not a prefix");
   }
 }

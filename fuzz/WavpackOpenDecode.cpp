@@ -19,7 +19,7 @@
 #include <string>
 
 #include "FuzzTemp.h"
-#include "support/text/Utf.h"
+#include "platform/Utf.h"
 #include "verify/DecodeWorker.h"
 #include "verify/WavpackFile.h"
 #include "verify/WorkerSlot.h"

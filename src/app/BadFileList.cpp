@@ -1,10 +1,8 @@
 #include "app/BadFileList.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "support/text/Utf.h"
+#include "platform/ConsoleText.h"
+#include "platform/FileStream.h"
+#include "platform/Paths.h"
 
 namespace {
 constexpr size_t kBufferBytes = 64 * 1024;
@@ -14,32 +12,8 @@ BadFileList::~BadFileList() { Close(); }
 
 bool BadFileList::Create(const std::u16string& path, bool exclusive) {
   Close();
-  const std::string bytes = EncodeBytes(path);
-  // Non-blocking, so that a FIFO carrying the name cannot stall the run; only a regular file
-  // is emptied and used.
-  const int flags =
-      O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (exclusive ? O_EXCL : 0);
-  const int fd = ::open(bytes.c_str(), flags, 0666);
-  if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0 ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return false;
-  }
-  // The new name itself must survive a crash too, not only the lines written into the file.
-  const size_t cut = bytes.rfind('/');
-  const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : bytes.substr(0, cut);
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  file_ = ::fdopen(fd, "w");
-  if (file_ == nullptr) {
-    ::close(fd);
-    return false;
-  }
+  file_ = OpenRegularFile(path, exclusive ? FileAccess::CreateNew : FileAccess::CreateOrEmpty);
+  if (file_ == nullptr) return false;
   // Room for the longest path and a whole problem group, so that nothing reaches the disk
   // before the group's own flush.
   std::setvbuf(file_, nullptr, _IOFBF, kBufferBytes);
@@ -54,9 +28,9 @@ bool BadFileList::Put(const std::string& bytes) {
 bool BadFileList::WritePath(std::u16string_view path) {
   std::u16string shown(path);
   for (char16_t& ch : shown) {
-    if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) ch = u'?';
+    if (IsControlChar(ch)) ch = u'?';
   }
-  return Put(EncodeBytes(shown) + "\r\n");
+  return Put(PathBytes(shown) + "\r\n");
 }
 
 bool BadFileList::WriteText(std::u16string_view text) {
@@ -71,11 +45,7 @@ bool BadFileList::WriteText(std::u16string_view text) {
   return Put(bytes);
 }
 
-bool BadFileList::Flush() {
-  if (file_ == nullptr) return false;
-  if (std::fflush(file_) != 0) return false;
-  return ::fdatasync(::fileno(file_)) == 0;
-}
+bool BadFileList::Flush() { return file_ != nullptr && CommitToDisk(file_); }
 
 bool BadFileList::Close() {
   if (file_ == nullptr) return true;

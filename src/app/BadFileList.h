@@ -24,7 +24,7 @@ class BadFileList {
   bool WritePath(std::u16string_view path);
   /// Program text (ASCII); each "\n" is written as CR LF.
   bool WriteText(std::u16string_view text);
-  /// Writes the buffered lines through to the disk (fflush + fdatasync); false when either fails.
+  /// Writes the buffered lines through to the disk (flushed, then synced); false when either fails.
   bool Flush();
   /// Closes the stream; false when the last write-back failed.
   bool Close();

@@ -14,6 +14,7 @@
 #include "platform/Console.h"
 #include "platform/ConsoleText.h"
 #include "platform/Futex.h"
+#include "platform/Paths.h"
 #include "platform/Sound.h"
 #include "support/system/NamedThread.h"
 #include "support/text/Format.h"
@@ -163,14 +164,8 @@ bool CheckRun::Loop() {
 bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
   console_.SetCursorPosition(nextLinePos_);
   const std::u16string path = files_.PathAt(nextIndex_);
-  const size_t cut = path.rfind(u'/');
-  std::u16string folder, name;
-  if (cut == std::u16string::npos) {
-    name = path;
-  } else {
-    folder = (cut == 0) ? u"/" : path.substr(0, cut);
-    name = path.substr(cut + 1);
-  }
+  const std::u16string folder(ParentFolder(path));
+  const std::u16string_view name = ItemName(path);
 
   if (!EqualsFolded(folder, currentFolder_)) {
     console_.SetTextAttribute(colour::kBrightWhite);
@@ -183,7 +178,8 @@ bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
     slot.thread = NamedThread::Create(FormatText(u"QBrook%d", index), DecodeWorker, &slot);
   }
   // A worker that could not be started is tried again for every file of its slot.
-  const bool haveWorker = slot.thread->GetState() != NamedThread::Stopped || slot.thread->Start();
+  const bool haveWorker =
+      slot.thread->GetState() != NamedThread::State::Stopped || slot.thread->Start();
 
   char openError[256] = {};
   slot.wavpack = OpenForCheck(path, openError);

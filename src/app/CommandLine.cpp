@@ -12,10 +12,10 @@
 #error "QB_VERSION is set by the build from the project's version"
 #endif
 
-CommandAction ActionFor(const std::vector<std::string>& args) {
+CommandAction ActionFor(const std::vector<std::u16string>& args) {
   if (args.empty()) return CommandAction::Check;
-  if (args[0] == "--help") return CommandAction::Help;
-  if (args[0] == "--version") return CommandAction::Version;
+  if (args[0] == u"--help") return CommandAction::Help;
+  if (args[0] == u"--version") return CommandAction::Version;
   return CommandAction::Check;
 }
 
@@ -57,7 +57,7 @@ int Answer(const std::string& text) {
 
 }  // namespace
 
-int RunCommandLine(const std::vector<std::string>& args) {
+int RunCommandLine(const std::vector<std::u16string>& args) {
   switch (ActionFor(args)) {
     case CommandAction::Help: return Answer(HelpText());
     case CommandAction::Version: return Answer(VersionText(WavpackGetLibraryVersionString()));

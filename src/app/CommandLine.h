@@ -8,7 +8,7 @@
 enum class CommandAction { Check, Help, Version };
 
 /// Only the exact first argument selects help or the version; "./--help" and "-h" are paths.
-CommandAction ActionFor(const std::vector<std::string>& args);
+CommandAction ActionFor(const std::vector<std::u16string>& args);
 
 /// The usage that --help prints.
 std::string HelpText();
@@ -18,4 +18,4 @@ std::string VersionText(const char* libraryVersion);
 
 /// The whole program: answers --help or --version on standard output, or runs the check on the
 /// real console. Returns the exit code.
-int RunCommandLine(const std::vector<std::string>& args);
+int RunCommandLine(const std::vector<std::u16string>& args);

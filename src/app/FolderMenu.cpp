@@ -1,12 +1,12 @@
 #include "app/FolderMenu.h"
 
-#include "platform/Desktop.h"
+#include "platform/DesktopOpen.h"
+#include "platform/FolderMenuActions.h"
 #include "platform/MessageBox.h"
-#include "platform/ProcessEnv.h"
-#include "platform/ShellOpen.h"
+#include "platform/ProgramPath.h"
+#include "platform/RegistryStore.h"
 #include "support/system/RegistryKey.h"
 #include "support/text/SharedString.h"
-#include "support/text/Utf.h"
 
 namespace {
 
@@ -24,153 +24,13 @@ constexpr char16_t kUpdatedText[] =
     u"If you move the program to another drive or folder later,\n"
     u" just run it again to update the extension.\n";
 
-// Terminal emulators in the order they are tried, each with what goes before the command.
-struct Terminal {
-  const char* name;
-  const char* before;
-};
-constexpr Terminal kTerminals[] = {
-    {"x-terminal-emulator", " -e"},  // Debian's choice of the user's terminal
-    {"xdg-terminal-exec", ""},      {"konsole", " -e"}, {"gnome-terminal", " --"}, {"xterm", " -e"},
-};
-
-// A shell if-chain that runs "$@" in the first terminal emulator found; the command and the
-// folder only ever travel as "$@", never as shell text.
-std::string TerminalChain(const std::string& indent, bool useExec) {
-  std::string chain;
-  constexpr size_t count = sizeof kTerminals / sizeof kTerminals[0];
-  for (size_t i = 0; i < count; ++i) {
-    const Terminal& t = kTerminals[i];
-    const std::string run = std::string(useExec ? "exec " : "") + t.name + t.before + " \"$@\"";
-    if (i + 1 < count) {
-      chain +=
-          indent + (i == 0 ? "if" : "elif") + " command -v " + t.name + " >/dev/null 2>&1; then\n";
-    } else {
-      chain += indent + "else\n";
-    }
-    chain += indent + "  " + run + "\n";
-  }
-  chain += indent + "fi\n";
-  return chain;
-}
-
-bool WriteActions(const std::string& dataHome, const std::string& programPath) {
-  const std::string scripts = dataHome + "/nautilus/scripts";
-  if (!MakeFolders(scripts) ||
-      !WriteFileAtomically(scripts + "/Quillbrook", NautilusScript(programPath), 0755)) {
-    return false;
-  }
-  const std::string menus = dataHome + "/kio/servicemenus";
-  const std::string menuPath = menus + "/quillbrook.desktop";
-  std::string entry;
-  if (!ServiceMenu(programPath, entry)) {
-    // An entry for an earlier location would start that program instead.
-    RemoveFile(menuPath);
-    return true;
-  }
-  // Service menus in the user's folder must be executable to be trusted.
-  return MakeFolders(menus) && WriteFileAtomically(menuPath, entry, 0755);
-}
-
 }  // namespace
-
-std::string ShellQuote(std::string_view bytes) {
-  std::string out = "'";
-  for (char c : bytes) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  out += '\'';
-  return out;
-}
-
-std::string DesktopExecQuote(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '%') {
-      out += "%%";
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-  return out;
-}
-
-std::string DesktopStringEscape(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-std::string NautilusScript(std::string_view programPath) {
-  std::string script =
-      "#!/bin/sh\n"
-      "# Quillbrook: checks each selected folder (or the open folder) for damaged WavPack\n"
-      "# files, in a terminal window. Rewritten by Quillbrook when it has been moved.\n"
-      "program=";
-  script += ShellQuote(programPath);
-  script +=
-      "\n\n"
-      "run_in_terminal() {\n";
-  script += TerminalChain("  ", false);
-  script +=
-      "}\n\n"
-      "[ \"$#\" -gt 0 ] || set -- \"$PWD\"\n"
-      "for folder do\n"
-      "  case $folder in\n"
-      "    /*) ;;\n"
-      "    *) folder=$PWD/$folder ;;\n"
-      "  esac\n"
-      "  run_in_terminal \"$program\" \"$folder\" &\n"
-      "done\n";
-  return script;
-}
-
-bool ServiceMenu(std::string_view programPath, std::string& entry) {
-  for (char16_t unit : DecodeBytes(programPath)) {
-    const bool escapable = unit == u'\n' || unit == u'\t' || unit == u'\r';
-    if (IsEscapedByte(unit) || ((unit < 0x20 || unit == 0x7F) && !escapable)) return false;
-  }
-  // sh -c with a fixed script; the program and the clicked folder arrive as "$@".
-  const std::string exec = DesktopExecQuote("sh") + " " + DesktopExecQuote("-c") + " " +
-                           DesktopExecQuote(TerminalChain("", true)) + " " +
-                           DesktopExecQuote("sh") + " " + DesktopExecQuote(programPath) + " %f";
-  entry =
-      "[Desktop Entry]\n"
-      "Type=Service\n"
-      "MimeType=inode/directory;\n"
-      "Actions=quillbrook;\n"
-      "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
-      "X-KDE-Priority=TopLevel\n"
-      "\n"
-      "[Desktop Action quillbrook]\n"
-      "Name=Quillbrook\n"
-      "Icon=utilities-terminal\n"
-      "Exec=" +
-      DesktopStringEscape(exec) + "\n";
-  return true;
-}
 
 void RegisterFolderMenu() {
   FolderMenuSetup setup;
   setup.desktopSession = InDesktopSession();
   if (!setup.desktopSession || !OwnProgramPath(setup.programPath)) return;
-  setup.dataHome = DataHomeFromEnvironment();
+  setup.dataHome = UserDataFolder();
   RegisterFolderMenu(setup);
 }
 
@@ -181,13 +41,13 @@ void RegisterFolderMenu(const FolderMenuSetup& setup) {
   if (!key.Open(KEY_READ | KEY_WRITE)) return;
 
   SharedString command;
-  command.Format(u"\"%s\" \"%%1\"", DecodeBytes(setup.programPath));
+  command.Format(u"\"%s\" \"%%1\"", setup.programPath);
   SharedString current;  // stays empty when missing, of another type or unreadable
   key.ReadString(nullptr, current);
   if (current.View() != command.View()) {
     // The actions first: a command stored without them would never be retried. The box
     // claims success, so it shows only when the entry was really written.
-    if (WriteActions(setup.dataHome, setup.programPath) && key.WriteString(command)) {
+    if (WriteFolderMenuActions(setup.dataHome, setup.programPath) && key.WriteString(command)) {
       MessageBox& box = setup.box ? *setup.box : CurrentMessageBox();
       box.Show(u"Quillbrook:", current.Length() == 0 ? kCreatedText : kUpdatedText,
                BoxIcon::Exclamation);

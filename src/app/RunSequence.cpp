@@ -1,9 +1,10 @@
 #include "app/RunSequence.h"
 
-#include <limits.h>
 #include <wavpack/wavpack.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "app/BadFileList.h"
 #include "app/Colours.h"
@@ -14,14 +15,14 @@
 #include "discovery/PathClassify.h"
 #include "platform/Console.h"
 #include "platform/ConsoleText.h"
-#include "platform/Keyboard.h"
-#include "platform/ProcessEnv.h"
-#include "platform/ShellOpen.h"
+#include "platform/DesktopOpen.h"
+#include "platform/FileListing.h"
+#include "platform/FileStream.h"
+#include "platform/Paths.h"
 #include "support/system/HiResClock.h"
 #include "support/system/SystemProbe.h"
 #include "support/text/Format.h"
 #include "support/text/NumberText.h"
-#include "support/text/Utf.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ namespace {
 constexpr int kFallbackTries = 16;
 
 bool OpenBadList(BadFileList& list, std::u16string& path, const std::u16string& target) {
-  path = target;
-  if (path.empty() || path.back() != u'/') path += u'/';
-  path += u"BadFiles.txt";
+  path = JoinPath(target, u"BadFiles.txt");
   if (list.Create(path, false)) return true;
   for (int i = 0; i < kFallbackTries; ++i) {
     path = FallbackBadListPath();
@@ -46,14 +45,9 @@ RunHooks DefaultRunHooks() {
   RunHooks hooks;
   hooks.processorCount = TheSystemProbe().activeProcessorCount;
   hooks.check.alertBeep = AlertBeep;
-  hooks.sleepMs = SleepMs;
+  hooks.sleepMs = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   hooks.registerFolderMenu = [] { RegisterFolderMenu(); };
-  hooks.openList = [](const std::u16string& path) {
-    if (InDesktopSession()) OpenInDesktop(EncodeBytes(path));
-  };
-  // The prompt is for someone at a terminal: one who can both see it and press a key.
-  hooks.canWaitForKey = [] { return StdinIsTerminal() && StdoutIsTerminal(); };
-  hooks.waitForKey = WaitForKeyPress;
+  hooks.openList = [](const std::u16string& path) { OpenInDesktop(path); };
   return hooks;
 }
 
@@ -65,7 +59,7 @@ int CheckTarget(Console& console, std::u16string target, bool targetFits, const 
                 bool& writeFailed) {
   if (targetFits) NormalisePath(target);
   FileFinder files;
-  if (targetFits && !target.empty() && IsFolder(target)) {
+  if (targetFits && !target.empty() && ItemKindOf(target) == ItemKind::Folder) {
     console.Write(
         IsDrive(target)
             ? FormatText(u" Locating all .wv files on drive %s ", DisplaySafeText(target))
@@ -119,7 +113,7 @@ int CheckTarget(Console& console, std::u16string target, bool targetFits, const 
   if (run.BadCount() == 0) {
     console.SetTextAttribute(colour::kBrightGreen);
     console.Write(files.Count() == 1 ? u" File checks out.\n" : u" All files check out.\n");
-    RemoveFile(EncodeBytes(badListPath));
+    RemoveFile(badListPath);
   } else {
     console.SetTextAttribute(colour::kBrightRed);
     console.Write(
@@ -133,23 +127,24 @@ int CheckTarget(Console& console, std::u16string target, bool targetFits, const 
 
 }  // namespace
 
-int RunQuillbrook(Console& console, const std::vector<std::string>& args, const RunHooks& hooks) {
+int RunQuillbrook(Console& console, const std::vector<std::u16string>& args,
+                  const RunHooks& hooks) {
   console.SetTitle(u"Quillbrook");
   hooks.registerFolderMenu();
   HiResClock scanStart;
   console.SetCursorVisible(false);
   DrawBanner(console, WavpackGetLibraryVersionString(), hooks.sleepMs);
 
-  std::string targetBytes;
+  std::u16string target;
   if (!args.empty()) {
-    targetBytes = args[0];
-  } else if (!CurrentFolder(targetBytes)) {
-    targetBytes.clear();
+    target = args[0];
+  } else if (!CurrentFolder(target)) {
+    target.clear();
   }
   // A path too long for the file system is refused rather than cut into another path.
-  const bool targetFits = targetBytes.size() < PATH_MAX;
+  const bool targetFits = PathFitsSystem(target);
   bool writeFailed = false;
-  const int result = CheckTarget(console, DecodeBytes(targetBytes), targetFits, hooks, writeFailed);
+  const int result = CheckTarget(console, target, targetFits, hooks, writeFailed);
   if (writeFailed) {
     console.Finish();
     console.SetCursorVisible(true);
@@ -165,11 +160,11 @@ int RunQuillbrook(Console& console, const std::vector<std::string>& args, const 
     console.Write(FormatText(u"\n Scan time:  %s\n", DurationText(d)));
   }
   // Without someone at a terminal nobody can press a key, so there is no prompt.
-  if (hooks.canWaitForKey()) {
+  if (console.CanWaitForKey()) {
     console.Bell();
     console.Write(u"\nPress any key to exit. ");
     console.Present();
-    hooks.waitForKey();
+    console.WaitForKey();
   }
   console.Finish();
   console.SetCursorVisible(true);

@@ -20,11 +20,10 @@ struct RunHooks {
   void (*sleepMs)(uint32_t) = nullptr;  // the banner's animation
   std::function<void()> registerFolderMenu;
   std::function<void(const std::u16string& listPath)> openList;
-  std::function<bool()> canWaitForKey;
-  std::function<void()> waitForKey;
 };
 
 RunHooks DefaultRunHooks();
 
-/// Runs the check with the command-line arguments (exact bytes) and returns the exit code.
-int RunQuillbrook(Console& console, const std::vector<std::string>& args, const RunHooks& hooks);
+/// Runs the check with the command-line arguments and returns the exit code. The key prompt
+/// shows when the console can wait for a key.
+int RunQuillbrook(Console& console, const std::vector<std::u16string>& args, const RunHooks& hooks);

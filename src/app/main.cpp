@@ -1,8 +1,4 @@
-#include <string>
-#include <vector>
-
 #include "app/CommandLine.h"
+#include "platform/ProgramArguments.h"
 
-int main(int argc, char** argv) {
-  return RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-}
+int main(int argc, char** argv) { return RunCommandLine(ProgramArguments(argc, argv)); }

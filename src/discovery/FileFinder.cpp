@@ -6,8 +6,8 @@
 
 #include "discovery/NameMatch.h"
 #include "discovery/PathClassify.h"
-#include "platform/MountTable.h"
-#include "support/text/Utf.h"
+#include "platform/Drives.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -30,17 +30,6 @@ bool Before(SortKind kind, const FileEntry& a, const FileEntry& b) {
     case SortNone: break;
   }
   return false;
-}
-
-// folder + "/" + name; a folder that already ends in '/' ("/" above all) gets no second one.
-template <typename String>
-String Join(const String& folder, const String& name) {
-  String path;
-  path.reserve(folder.size() + 1 + name.size());
-  path = folder;
-  if (path.empty() || path.back() != '/') path.push_back('/');
-  path += name;
-  return path;
 }
 
 void UpperCaseAscii(std::u16string& text) {
@@ -70,9 +59,9 @@ void SortEntries(std::vector<FileEntry>& entries, size_t first, SortKind kind) {
                    [kind](const FileEntry& a, const FileEntry& b) { return Before(kind, a, b); });
 }
 
-FileFinder::FileFinder() : FileFinder(MountTable::System()) {}
+FileFinder::FileFinder() : FileFinder(SystemDrives()) {}
 
-FileFinder::FileFinder(const MountTable& mounts) : mounts_(mounts) {
+FileFinder::FileFinder(const DriveTable& drives) : drives_(drives) {
   entries_.reserve(kInitialRoom);
 }
 
@@ -82,59 +71,53 @@ bool FileFinder::Search(SortKind sortKind, bool upperCase, std::u16string_view f
                         std::u16string_view pattern) {
   SearchRun run{sortKind, upperCase, pattern, {}};
   const std::u16string text(folder);
-  const std::string bytes = EncodeBytes(folder);
-  std::string absolute;
-  if (!AbsoluteBytes(bytes, absolute)) absolute.clear();
-  SearchFolder(run, text, bytes, absolute);
+  std::u16string absolute;
+  if (!AbsolutePath(text, absolute)) absolute.clear();
+  SearchFolder(run, text, absolute);
   return true;
 }
 
-void FileFinder::SearchFolder(SearchRun& run, const std::u16string& text, const std::string& bytes,
-                              const std::string& absolute) {
-  FolderListing listing(bytes);
+void FileFinder::SearchFolder(SearchRun& run, const std::u16string& folder,
+                              const std::u16string& absolute) {
+  FolderListing listing(folder);
   if (!listing.Ok() || !run.entered.insert(listing.Id()).second) return;
 
   // One listing pass gives both the sub-folders and the matching files; the files are listed
   // after the sub-folders' lists, as if the folder had been listed a second time.
-  struct Found {
-    ListingRecord record;
-    std::u16string name;
-  };
-  std::vector<Found> folders;
-  std::vector<Found> files;
+  std::vector<ListingRecord> folders;
+  std::vector<ListingRecord> files;
   ListingRecord record;
   while (listing.Next(record)) {
     if (record.kind == ItemKind::Folder) {
-      folders.push_back({record, DecodeBytes(record.name)});
+      folders.push_back(record);
     } else if (record.kind == ItemKind::File) {
-      std::u16string name = DecodeBytes(record.name);
-      if (MatchesPattern(name, run.pattern) && listing.Describe(record)) {
-        files.push_back({record, std::move(name)});
+      if (MatchesPattern(record.name, run.pattern) && listing.Describe(record)) {
+        files.push_back(record);
       }
     }
   }
   // Closed before going deeper, so one descriptor is open however deep the tree.
   listing.Close();
 
-  for (const Found& folder : folders) {
-    const std::string childBytes = Join(bytes, folder.record.name);
+  for (const ListingRecord& child : folders) {
+    const std::u16string childPath = JoinPath(folder, child.name);
     // A real sub-folder's absolute form follows from its parent's; a link needs resolving.
-    std::string childAbsolute;
-    if (folder.record.isLink || absolute.empty()) {
-      if (!AbsoluteBytes(childBytes, childAbsolute)) childAbsolute.clear();
+    std::u16string childAbsolute;
+    if (child.isLink || absolute.empty()) {
+      if (!AbsolutePath(childPath, childAbsolute)) childAbsolute.clear();
     } else {
-      childAbsolute = Join(absolute, folder.record.name);
+      childAbsolute = JoinPath(absolute, child.name);
     }
-    if (!childAbsolute.empty() && SystemFolderAt(childAbsolute, mounts_) != SystemFolder::None) {
+    if (!childAbsolute.empty() && SystemFolderAt(childAbsolute, drives_) != SystemFolder::None) {
       continue;
     }
-    SearchFolder(run, Join(text, folder.name), childBytes, childAbsolute);
+    SearchFolder(run, childPath, childAbsolute);
   }
 
   const size_t first = entries_.size();
-  for (const Found& file : files) {
-    if (!Accept(file.record)) continue;
-    FileEntry entry{Join(text, file.name), file.record.created, file.record.size};
+  for (const ListingRecord& file : files) {
+    if (!Accept(file)) continue;
+    FileEntry entry{JoinPath(folder, file.name), file.created, file.size};
     if (run.upperCase) UpperCaseAscii(entry.path);
     entries_.push_back(std::move(entry));
   }

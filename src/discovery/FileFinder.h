@@ -9,14 +9,14 @@
 
 #include "platform/FileListing.h"
 
-class MountTable;
+class DriveTable;
 
 /// The order given to each folder's own entries.
 enum SortKind { SortNone, SortByName, SortByExtension, SortByCreated, SortBySize };
 
 /// One listed file.
 struct FileEntry {
-  std::u16string path;  ///< the searched folder's text, "/", the name; or the path given to AddFile
+  std::u16string path;  ///< the searched folder joined with the name; or the path given to AddFile
   uint64_t created;     ///< creation time, 100 ns units since 1601-01-01 UTC; 0 from AddFile
   int64_t size;         ///< size in bytes; 0 from AddFile
 };
@@ -27,10 +27,10 @@ void SortEntries(std::vector<FileEntry>& entries, size_t first, SortKind kind);
 
 class FileFinder {
  public:
-  /// An empty list; searches skip the system folders of the process's mount table.
+  /// An empty list; searches skip the system folders of the system's drives.
   FileFinder();
   /// An empty list whose searches take drives from the given table, which must outlive it.
-  explicit FileFinder(const MountTable& mounts);
+  explicit FileFinder(const DriveTable& drives);
   virtual ~FileFinder() = default;
   FileFinder(const FileFinder&) = delete;
   FileFinder& operator=(const FileFinder&) = delete;
@@ -59,9 +59,8 @@ class FileFinder {
 
  private:
   struct SearchRun;
-  void SearchFolder(SearchRun& run, const std::u16string& text, const std::string& bytes,
-                    const std::string& absolute);
+  void SearchFolder(SearchRun& run, const std::u16string& folder, const std::u16string& absolute);
 
-  const MountTable& mounts_;
+  const DriveTable& drives_;
   std::vector<FileEntry> entries_;
 };

@@ -1,45 +1,20 @@
 #include "discovery/PathClassify.h"
 
-#include <vector>
-
 #include "discovery/NameMatch.h"
+#include "platform/Drives.h"
 #include "platform/FileListing.h"
-#include "platform/MountTable.h"
-#include "platform/ProcessEnv.h"
-#include "support/text/Utf.h"
+#include "platform/Paths.h"
 
 namespace {
 
-// "/" followed by the components of an absolute path, with "", "." and ".." resolved as text;
-// ".." at the root stays at the root.
-std::string CleanAbsolute(std::string_view path) {
-  std::vector<std::string_view> parts;
-  while (!path.empty()) {
-    const size_t end = path.find('/');
-    const std::string_view part = path.substr(0, end);
-    path.remove_prefix(end == std::string_view::npos ? path.size() : end + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    parts.push_back(part);
-  }
-  if (parts.empty()) return "/";
-  std::string out;
-  for (const std::string_view part : parts) {
-    out.push_back('/');
-    out.append(part);
-  }
-  return out;
-}
-
-bool FirstFolderBytes(std::string_view absolute, const MountTable& mounts, std::string_view& name) {
-  const std::string_view mount = mounts.Containing(absolute);
-  if (mount.empty()) return false;
-  std::string_view rest = absolute.substr(mount.size());
-  if (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-  name = rest.substr(0, rest.find('/'));
+bool FirstName(std::u16string_view absolute, const DriveTable& drives, std::u16string_view& name) {
+  const std::u16string_view root = drives.RootOf(absolute);
+  if (root.empty()) return false;
+  std::u16string_view rest = absolute.substr(root.size());
+  if (!rest.empty() && IsPathSeparator(rest.front())) rest.remove_prefix(1);
+  size_t end = 0;
+  while (end < rest.size() && !IsPathSeparator(rest[end])) ++end;
+  name = rest.substr(0, end);
   return !name.empty();
 }
 
@@ -64,87 +39,62 @@ bool IsVolumeInfoName(std::u16string_view name) {
   return EqualsFolded(name, u"System Volume Information") || EqualsFolded(name, u"lost+found");
 }
 
-SystemFolder SystemFolderOf(std::u16string_view path, const MountTable& mounts) {
-  std::string absolute;
-  if (!AbsoluteBytes(EncodeBytes(path), absolute)) return SystemFolder::None;
-  return SystemFolderAt(absolute, mounts);
+SystemFolder SystemFolderOf(std::u16string_view path, const DriveTable& drives) {
+  std::u16string absolute;
+  if (!AbsolutePath(path, absolute)) return SystemFolder::None;
+  return SystemFolderAt(absolute, drives);
 }
 
 }  // namespace
 
 void NormalisePath(std::u16string& path) {
-  if (path.size() > 1 && path.back() == u'/') path.pop_back();
+  if (path.size() > 1 && IsPathSeparator(path.back())) path.pop_back();
 }
 
 bool IsExistingFile(std::u16string_view path) {
-  const ItemKind kind = ItemKindOf(EncodeBytes(path));
+  const ItemKind kind = ItemKindOf(path);
   return kind == ItemKind::File || kind == ItemKind::Other;
 }
 
-bool AbsoluteBytes(std::string_view path, std::string& absolute) {
-  if (path.empty() || path.find('\0') != std::string_view::npos) return false;
-  const std::string text(path);
-  if (CanonicalPath(text, absolute)) return true;
-  if (path.front() == '/') {
-    absolute = CleanAbsolute(path);
-    return true;
-  }
-  std::string current;
-  if (!CurrentFolder(current)) return false;
-  current.push_back('/');
-  current.append(path);
-  absolute = CleanAbsolute(current);
-  return true;
+bool IsDrive(std::u16string_view path, const DriveTable& drives) {
+  std::u16string absolute;
+  return AbsolutePath(path, absolute) && drives.IsDriveRoot(absolute);
 }
 
-bool AbsolutePath(std::u16string_view path, std::u16string& absolute) {
-  std::string bytes;
-  if (!AbsoluteBytes(EncodeBytes(path), bytes)) return false;
-  absolute = DecodeBytes(bytes);
-  return true;
-}
-
-bool IsDrive(std::u16string_view path, const MountTable& mounts) {
-  std::string absolute;
-  return AbsoluteBytes(EncodeBytes(path), absolute) && mounts.IsMountPoint(absolute);
-}
-
-bool IsDrive(std::u16string_view path) { return IsDrive(path, MountTable::System()); }
+bool IsDrive(std::u16string_view path) { return IsDrive(path, SystemDrives()); }
 
 bool FirstFolderName(std::u16string_view absolutePath, std::u16string& name,
-                     const MountTable& mounts) {
-  const std::string bytes = EncodeBytes(absolutePath);
-  if (bytes.empty() || bytes.front() != '/') return false;
-  const std::string clean = CleanAbsolute(bytes);
-  std::string_view first;
-  if (!FirstFolderBytes(clean, mounts, first)) return false;
-  name = DecodeBytes(first);
+                     const DriveTable& drives) {
+  std::u16string clean;
+  if (!CleanAbsolutePath(absolutePath, clean)) return false;
+  std::u16string_view first;
+  if (!FirstName(clean, drives, first)) return false;
+  name = first;
   return true;
 }
 
 bool FirstFolderName(std::u16string_view absolutePath, std::u16string& name) {
-  return FirstFolderName(absolutePath, name, MountTable::System());
+  return FirstFolderName(absolutePath, name, SystemDrives());
 }
 
-SystemFolder SystemFolderAt(std::string_view absolute, const MountTable& mounts) {
-  std::string_view first;
-  if (!FirstFolderBytes(absolute, mounts, first)) return SystemFolder::None;
-  const std::u16string name = DecodeBytes(first);
-  if (IsRecycleName(name)) return SystemFolder::RecycleBin;
-  if (IsVolumeInfoName(name)) return SystemFolder::VolumeInfo;
+SystemFolder SystemFolderAt(std::u16string_view absolute, const DriveTable& drives) {
+  std::u16string_view first;
+  if (!FirstName(absolute, drives, first)) return SystemFolder::None;
+  if (IsRecycleName(first)) return SystemFolder::RecycleBin;
+  if (IsVolumeInfoName(first)) return SystemFolder::VolumeInfo;
   return SystemFolder::None;
 }
 
-bool IsRecycleBin(std::u16string_view path, const MountTable& mounts) {
-  return SystemFolderOf(path, mounts) == SystemFolder::RecycleBin;
+bool IsRecycleBin(std::u16string_view path, const DriveTable& drives) {
+  return SystemFolderOf(path, drives) == SystemFolder::RecycleBin;
 }
 
-bool IsRecycleBin(std::u16string_view path) { return IsRecycleBin(path, MountTable::System()); }
+bool IsRecycleBin(std::u16string_view path) { return IsRecycleBin(path, SystemDrives()); }
 
-bool IsVolumeInfoFolder(std::u16string_view path, const MountTable& mounts) {
-  return SystemFolderOf(path, mounts) == SystemFolder::VolumeInfo;
+bool IsVolumeInfoFolder(std::u16string_view path, const DriveTable& drives) {
+  return SystemFolderOf(path, drives) == SystemFolder::VolumeInfo;
 }
 
 bool IsVolumeInfoFolder(std::u16string_view path) {
-  return IsVolumeInfoFolder(path, MountTable::System());
+  return IsVolumeInfoFolder(path, SystemDrives());
 }

@@ -41,8 +41,13 @@ class Console {
   virtual void Bell() {}
   /// Settles and shows everything; the run's display is complete.
   virtual void Finish() = 0;
+  /// True when someone at a terminal can both see a prompt and press a key; decided when the
+  /// console is opened.
+  virtual bool CanWaitForKey() const { return false; }
+  /// Waits until a key is pressed (only called when CanWaitForKey is true).
+  virtual void WaitForKey() {}
 };
 
 /// The console for this process's standard output: a terminal renderer when stdout is a
-/// terminal, else a plain-text writer. Decided once.
+/// terminal, else a plain-text writer; whether a key can be waited for. Decided once.
 std::unique_ptr<Console> OpenStandardConsole();

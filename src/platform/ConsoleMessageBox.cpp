@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CodePoint.h"
 #include "platform/ConsoleText.h"
 
 namespace {
@@ -13,20 +14,13 @@ constexpr Attribute kTitle = 15;  // bright white
 constexpr Attribute kText = 7;    // grey
 constexpr char16_t kOk[] = u"[ OK ]";
 
-bool StartsPair(std::u16string_view s, size_t i) {
-  return s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-         s[i + 1] <= 0xDFFF;
-}
-
 // Cells a piece of text takes in the screen buffer (see ScreenBuffer::Write).
 int32_t UnitCells(std::u16string_view s, size_t i, size_t& units) {
-  if (StartsPair(s, i)) {
-    units = 2;
-    return 2;
-  }
-  units = 1;
-  if (s[i] >= 0xD800 && s[i] <= 0xDFFF) return 1;
-  return CharColumns(s[i]) == 2 ? 2 : 1;
+  const CodePoint cp = CodePointAt(s, i);
+  units = cp.units;
+  if (cp.units == 2) return 2;
+  if (IsSurrogate(cp.value)) return 1;
+  return CharColumns(cp.value) == 2 ? 2 : 1;
 }
 
 int32_t Cells(std::u16string_view s) {
@@ -54,7 +48,7 @@ std::vector<std::u16string> WrapText(std::u16string_view text, int32_t width) {
       cells = 0;
     }
     std::u16string piece(text.substr(i, units));
-    if (piece == u"\t") piece = u" ";
+    if (piece == u"\t") piece.assign(1, u' ');
     lines.back() += DisplaySafeText(piece);
     cells += need;
   }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/CodePoint.h"
+#include "platform/Utf.h"
+
 namespace {
 
 struct Range {
@@ -63,7 +66,7 @@ constexpr Range kHidden[] = {
 char32_t ShownChar(char32_t ch) {
   if (ch >= 0x20 && ch < 0x7F) return ch;
   if (IsControlChar(ch)) return U'?';
-  if ((ch >= 0xD800 && ch <= 0xDFFF) || ch > 0x10FFFF || (ch & 0xFFFE) == 0xFFFE) return 0xFFFD;
+  if (IsSurrogate(ch) || ch > 0x10FFFF || (ch & 0xFFFE) == 0xFFFE) return 0xFFFD;
   if (InRanges(kHidden, ch)) return U'?';
   return ch;
 }
@@ -103,9 +106,8 @@ void ShowRow(std::span<const ScreenCell> cells, int32_t columns, std::vector<Sho
     const bool hasNext = i + 1 < n;
     char32_t cp = unit;
     bool pair = false;
-    if (unit >= 0xD800 && unit <= 0xDBFF && hasNext && !cells[i + 1].wideTail &&
-        cells[i + 1].ch >= 0xDC00 && cells[i + 1].ch <= 0xDFFF) {
-      cp = 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (cells[i + 1].ch - 0xDC00);
+    if (hasNext && !cells[i + 1].wideTail && IsSurrogatePair(unit, cells[i + 1].ch)) {
+      cp = JoinSurrogates(unit, cells[i + 1].ch);
       pair = true;
     }
     const char32_t ch = ShownChar(cp);

@@ -1,9 +1,11 @@
 #pragma once
-// The file system as the file search and the path tests see it: one folder's items, what a path
-// names, and a path's canonical form. Paths and names are the file system's own bytes here;
-// callers convert to and from the program's text.
+// The file system as the file search and the path tests see it: one folder's items and what a
+// path names. Paths and names are the program's own text; the platform turns them into what
+// the file system takes, exactly (every file that is there can be listed and named).
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 /// What a path or a listed item is, symbolic links followed.
 enum class ItemKind : uint8_t {
@@ -15,7 +17,7 @@ enum class ItemKind : uint8_t {
 
 /// One item of a folder listing.
 struct ListingRecord {
-  std::string name;  ///< the item's name, exactly as the file system stores it
+  std::u16string name;  ///< the item's name, exactly as the file system stores it
   ItemKind kind = ItemKind::Missing;
   bool isLink = false;   ///< the item is a symbolic link; kind is that of its target
   uint64_t created = 0;  ///< creation time, 100 ns units since 1601-01-01 UTC (see Describe)
@@ -29,16 +31,16 @@ struct FolderId {
   bool operator==(const FolderId&) const = default;
 };
 
-/// One folder opened for listing. Holds one descriptor from construction until Close.
+/// One folder opened for listing. Holds the folder open from construction until Close.
 class FolderListing {
  public:
   /// Opens the folder at path for listing; Ok() tells whether that worked.
-  explicit FolderListing(const std::string& path);
+  explicit FolderListing(std::u16string_view path);
   ~FolderListing();
   FolderListing(const FolderListing&) = delete;
   FolderListing& operator=(const FolderListing&) = delete;
 
-  bool Ok() const { return dir_ != nullptr; }
+  bool Ok() const { return open_ != nullptr; }
   /// The opened folder's identity (links already followed).
   FolderId Id() const { return id_; }
   /// The next item other than "." and ".." with name, kind and isLink filled; false at the end.
@@ -48,19 +50,19 @@ class FolderListing {
   /// not a regular file any more. Created is the birth time where the file system records one,
   /// else the last modification time.
   bool Describe(ListingRecord& record) const;
-  /// Releases the descriptor; Next then yields nothing.
+  /// Releases the folder; Next then yields nothing.
   void Close();
 
  private:
-  void* dir_ = nullptr;  // DIR*
-  int fd_ = -1;
+  struct Open;  // the platform's handles of the open folder
+  std::unique_ptr<Open> open_;
   FolderId id_;
 };
 
 /// What path names, links followed.
-ItemKind ItemKindOf(const std::string& path);
+ItemKind ItemKindOf(std::u16string_view path);
 /// True when path itself is a symbolic link (dangling or not).
-bool IsSymbolicLink(const std::string& path);
-/// The canonical absolute form of an existing path: links, "." and ".." resolved. False when
-/// the path does not exist or a part of it cannot be looked up.
-bool CanonicalPath(const std::string& path, std::string& canonical);
+bool IsSymbolicLink(std::u16string_view path);
+/// True when anything at all is at path: an item of any kind, or a link even when it leads
+/// nowhere.
+bool ItemExists(std::u16string_view path);

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/CodePoint.h"
 #include "platform/ConsoleText.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -25,13 +27,7 @@ class StderrBox final : public MessageBox {
 
  private:
   static void AppendShown(std::string& out, std::u16string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-      char32_t ch = text[i];
-      if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-          text[i + 1] <= 0xDFFF) {
-        ch = 0x10000 + ((ch - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        ++i;
-      }
+    for (const char32_t ch : CodePoints(text)) {
       if (ch == U'\n')
         out.push_back('\n');
       else

@@ -2,8 +2,8 @@
 // The console when standard output is not a terminal (pipe, file, CI): never an escape
 // sequence; each row is written once, when it settles, as UTF-8 with trailing blanks removed
 // and "\n" line ends. The output is the final screen, top to bottom.
-#include "platform/ConsoleBase.h"
-#include "platform/ConsoleSink.h"
+#include "platform/BufferedConsole.h"
+#include "platform/ByteSink.h"
 
 class PlainConsole : public BufferedConsole {
  public:

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/CodePoint.h"
 #include "platform/ConsoleText.h"
 
 namespace {
 
 const ScreenCell kBlank{};
-
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 }  // namespace
 
@@ -41,10 +39,10 @@ void ScreenBuffer::Write(std::u16string_view text) {
     }
     bool twoCells = false;
     char16_t second = 0;
-    if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+    if (CodePointAt(text, i).units == 2) {
       twoCells = true;
       second = text[++i];
-    } else if (!IsHighSurrogate(unit) && !IsLowSurrogate(unit) && CharColumns(unit) == 2) {
+    } else if (!IsSurrogate(unit) && CharColumns(unit) == 2) {
       twoCells = true;
     }
     if (twoCells && cursor_.column == width_ - 1) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/CodePoint.h"
 #include "platform/ConsoleText.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -25,14 +27,7 @@ TerminalConsole::~TerminalConsole() { Finish(); }
 
 void TerminalConsole::SetTitle(std::u16string_view title) {
   std::string bytes = "\x1b]0;";
-  for (size_t i = 0; i < title.size(); ++i) {
-    char32_t cp = title[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < title.size() && title[i + 1] >= 0xDC00 &&
-        title[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (title[++i] - 0xDC00);
-    }
-    AppendUtf8(bytes, ShownChar(cp));
-  }
+  for (const char32_t ch : CodePoints(title)) AppendUtf8(bytes, ShownChar(ch));
   bytes += "\x07";
   out_.Write(bytes);
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ConsoleBase.h"
-#include "platform/ConsoleSink.h"
+#include "platform/BufferedConsole.h"
+#include "platform/ByteSink.h"
 
 class TerminalConsole : public BufferedConsole {
  public:

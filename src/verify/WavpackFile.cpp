@@ -1,8 +1,5 @@
 #include "verify/WavpackFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <wavpack/wavpack.h>
 
 #include <cstdio>
@@ -11,10 +8,8 @@
 #include <new>
 #include <string>
 
-#include "support/text/Utf.h"
-
-// Offsets of files beyond 4 GiB must survive the reader's ftello/fseeko.
-static_assert(sizeof(off_t) == 8, "the WavPack reader needs a 64-bit off_t");
+#include "platform/FileListing.h"
+#include "platform/FileStream.h"
 
 namespace {
 
@@ -39,19 +34,15 @@ int32_t ReadBytes(void* id, void* data, int32_t count) {
 
 int32_t WriteBytes(void*, void*, int32_t) { return 0; }
 
-int64_t GetPos(void* id) { return ftello(FileOf(id)); }
+int64_t GetPos(void* id) { return StreamPosition(FileOf(id)); }
 
-int SetPosAbs(void* id, int64_t pos) { return fseeko(FileOf(id), pos, SEEK_SET); }
+int SetPosAbs(void* id, int64_t pos) { return SeekStream(FileOf(id), pos, SEEK_SET); }
 
-int SetPosRel(void* id, int64_t delta, int mode) { return fseeko(FileOf(id), delta, mode); }
+int SetPosRel(void* id, int64_t delta, int mode) { return SeekStream(FileOf(id), delta, mode); }
 
 int PushBackByte(void* id, int c) { return std::ungetc(c, FileOf(id)); }
 
-int64_t GetLength(void* id) {
-  struct stat st;
-  if (fstat(fileno(FileOf(id)), &st) != 0) return 0;
-  return st.st_size;
-}
+int64_t GetLength(void* id) { return StreamFileSize(FileOf(id)); }
 
 // Only regular files are opened, and those can always seek.
 int CanSeek(void*) { return 1; }
@@ -69,24 +60,6 @@ int Close(void* id) {
 WavpackStreamReader64 fileReader = {ReadBytes,    WriteBytes, GetPos,  SetPosAbs,    SetPosRel,
                                     PushBackByte, GetLength,  CanSeek, TruncateHere, Close};
 
-// Opens a regular file for reading. Non-blocking first, so that a FIFO or device that carries
-// the name can never stall the caller; such a file is refused.
-FILE* OpenRegularFile(const std::string& bytes) {
-  if (bytes.find('\0') != std::string::npos) return nullptr;
-  const int fd = ::open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  FILE* file = fdopen(fd, "rb");
-  if (!file) ::close(fd);
-  return file;
-}
-
 void SetError(char (&openError)[256], const char* text) {
   std::strncpy(openError, text, sizeof openError - 1);
   openError[sizeof openError - 1] = '\0';
@@ -98,17 +71,17 @@ int CheckOpenFlags() { return OPEN_WVC | OPEN_ALT_TYPES | OPEN_DSD_NATIVE; }
 
 WavpackContext* OpenForCheck(std::u16string_view path, char (&openError)[256]) {
   openError[0] = '\0';
-  // The exact bytes go to open(), which has no special names: "-" is a file like any other.
-  const std::string bytes = EncodeBytes(path);
-  FILE* wv = OpenRegularFile(bytes);
+  // The path goes to the file system as it is, which has no special names: "-" is a file like
+  // any other.
+  FILE* wv = OpenRegularFile(path, FileAccess::Read);
   if (!wv) {
     SetError(openError, kCantOpen);
     return nullptr;
   }
   auto* wvFile = new (std::nothrow) OpenFile{wv};
-  FILE* wvc = OpenRegularFile(bytes + "c");
-  struct stat wvcStat;
-  if (!wvc && ::lstat((bytes + "c").c_str(), &wvcStat) == 0) {
+  const std::u16string wvcPath = std::u16string(path) + u"c";
+  FILE* wvc = OpenRegularFile(wvcPath, FileAccess::Read);
+  if (!wvc && ItemExists(wvcPath)) {
     // A correction file that is there but cannot be read must not quietly turn a lossless
     // check into a lossy one that skips the digest.
     std::fclose(wv);

@@ -1,11 +1,12 @@
+#include "discovery/FallbackPath.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "discovery/FallbackPath.h"
 #include "discovery/TempTree.h"
-#include "support/text/Utf.h"
+#include "platform/Utf.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "discovery/FileFinder.h"
+
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,10 +10,9 @@
 #include <chrono>
 #include <map>
 
-#include "discovery/FileFinder.h"
 #include "discovery/TempTree.h"
-#include "platform/MountTable.h"
-#include "support/text/Utf.h"
+#include "platform/Utf.h"
+#include "platform/linux/MountTable.h"
 
 namespace {
 
@@ -306,7 +307,7 @@ TEST(FileFinder, SortKindsOrderAFoldersEntries) {
 class SkipEmpty : public FileFinder {
  public:
   bool Accept(const ListingRecord& found) override {
-    seen.push_back(found.name);
+    seen.push_back(EncodeBytes(found.name));
     return found.size > 0;
   }
   std::vector<std::string> seen;

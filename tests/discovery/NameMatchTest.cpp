@@ -1,8 +1,8 @@
+#include "discovery/NameMatch.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "discovery/NameMatch.h"
 
 namespace {
 

@@ -1,12 +1,14 @@
+#include "discovery/PathClassify.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 
-#include "discovery/PathClassify.h"
 #include "discovery/TempTree.h"
-#include "platform/MountTable.h"
-#include "support/text/Utf.h"
+#include "platform/Paths.h"
+#include "platform/Utf.h"
+#include "platform/linux/MountTable.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/text/Utf.h"
+#include "platform/Utf.h"
 
 class TempTree {
  public:

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "support/text/Utf.h"
+#include "platform/Utf.h"
 #include "verify/DecodeWorker.h"
 #include "verify/WavpackFile.h"
 #include "verify/WorkerSlot.h"

@@ -1,10 +1,5 @@
 #include "support/system/NamedThread.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -12,10 +7,7 @@
 #include <string>
 
 #include "support/text/LogFile.h"
-#include "support/text/Utf.h"
 #include "support/text/Warnings.h"
-
-static_assert(sizeof(pthread_t) <= sizeof(uint64_t), "a pthread_t is kept in 64 bits");
 
 namespace {
 
@@ -23,38 +15,10 @@ constexpr size_t kMessageLimit = 1023;
 // Bodies keep their large buffers on the heap; this is room for the decoder's own frames,
 // with plenty to spare for sanitizer builds.
 constexpr size_t kStackSize = 4 * 1024 * 1024;
-// Linux thread names hold 15 bytes.
-constexpr size_t kOsNameBytes = 15;
 
 std::atomic<int32_t> liveLaunchRecords{0};
 
-bool ReadProcessMask(ProcessorMask& mask) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(getpid(), sizeof(set), &set) != 0) return false;
-  mask.reset();
-  for (size_t i = 0; i < mask.size() && i < CPU_SETSIZE; ++i) {
-    if (CPU_ISSET(i, &set)) mask.set(i);
-  }
-  return true;
-}
-
-bool SetNice(int32_t tid, int32_t nice) {
-  return setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0;
-}
-
-// By kernel thread id rather than pthread_setaffinity_np: the latter, on a thread that has
-// ended but is not yet joined, can reach the calling thread instead.
-bool SetAffinity(int32_t tid, const ProcessorMask& mask) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (size_t i = 0; i < mask.size() && i < CPU_SETSIZE; ++i) {
-    if (mask.test(i)) CPU_SET(i, &set);
-  }
-  return sched_setaffinity(static_cast<pid_t>(tid), sizeof(set), &set) == 0;
-}
-
-const ThreadControls realControls{ReadProcessMask, SetNice, SetAffinity};
+const ThreadControls realControls{ReadProcessMask, SetPriorityOfThread, BindThreadTo};
 const ThreadControls* controls = &realControls;
 
 // Process-wide affinity values; touched by the owner's thread only.
@@ -83,17 +47,6 @@ std::u16string Cut(std::u16string text) {
   return text;
 }
 
-// The name as the kernel keeps it: UTF-8, cut to 15 bytes without splitting a sequence.
-std::string OsName(const SharedString& name) {
-  std::string bytes = EncodeBytes(name.View());
-  if (bytes.size() > kOsNameBytes) {
-    size_t cut = kOsNameBytes;
-    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
-    bytes.resize(cut);
-  }
-  return bytes;
-}
-
 }  // namespace
 
 // What the thread and its object share. The thread holds its own reference, so after a
@@ -105,37 +58,36 @@ struct NamedThread::Launch {
   Launch& operator=(const Launch&) = delete;
 
   std::atomic<bool> stopRequest{false};
-  std::atomic<int32_t> state{Stopped};
+  std::atomic<NamedThread::State> state{NamedThread::State::Stopped};
   std::atomic<int32_t> exitCode{0};
   std::atomic<int32_t> tid{0};
   std::mutex lock;
   std::condition_variable ended;
   ThreadBody body = nullptr;
   void* userData = nullptr;
-  std::string osName;
+  std::u16string name;
 };
 
 namespace {
 
-void* ThreadEntry(void* arg) {
+void ThreadEntry(void* arg) {
   std::shared_ptr<NamedThread::Launch> launch;
   {
     std::unique_ptr<std::shared_ptr<NamedThread::Launch>> handed(
         static_cast<std::shared_ptr<NamedThread::Launch>*>(arg));
     launch = std::move(*handed);
   }
-  pthread_setname_np(pthread_self(), launch->osName.c_str());
-  launch->state.store(NamedThread::Running);
-  launch->tid.store(static_cast<int32_t>(gettid()));
+  NameThisThread(launch->name);
+  launch->state.store(NamedThread::State::Running);
+  launch->tid.store(ThisThreadId());
   launch->tid.notify_all();
   const int32_t code = launch->body ? launch->body(&launch->stopRequest, launch->userData) : 0;
   launch->exitCode.store(code);
   {
     std::lock_guard<std::mutex> hold(launch->lock);
-    launch->state.store(NamedThread::Stopped);
+    launch->state.store(NamedThread::State::Stopped);
   }
   launch->ended.notify_all();
-  return nullptr;
 }
 
 }  // namespace
@@ -200,16 +152,14 @@ NamedThread::NamedThread(std::u16string_view name, ThreadBody body, void* userDa
 }
 
 NamedThread::~NamedThread() {
-  if (GetState() != Stopped) {
+  if (GetState() != State::Stopped) {
     ThreadLine(u"... wasn't stopped - exiting now");
     Stop();
   }
   JoinFinished();
 }
 
-NamedThread::State NamedThread::GetState() const {
-  return static_cast<State>(launch_->state.load());
-}
+NamedThread::State NamedThread::GetState() const { return launch_->state.load(); }
 
 int32_t NamedThread::ExitCode() const { return launch_->exitCode.load(); }
 
@@ -224,16 +174,11 @@ void NamedThread::ErrorLine(std::u16string_view message) const {
 }
 
 // Only for a thread whose body has returned: the join waits for the last few instructions.
-void NamedThread::JoinFinished() {
-  if (!hasHandle_) return;
-  pthread_join(static_cast<pthread_t>(handle_), nullptr);
-  hasHandle_ = false;
-  handle_ = 0;
-}
+void NamedThread::JoinFinished() { system_.Join(); }
 
 bool NamedThread::Start() {
   ThreadLine(u"starting thread");
-  if (GetState() != Stopped) {
+  if (GetState() != State::Stopped) {
     // A second launch would lose the running thread's handle.
     ErrorLine(FormatText(u"*** Couldn't start thread '%s' - already running", Name()));
     return false;
@@ -244,30 +189,17 @@ bool NamedThread::Start() {
   next->exitCode.store(launch_->exitCode.load());
   next->body = body_;
   next->userData = userData_;
-  next->osName = OsName(Name());
+  next->name = Name().View();
   // Running before the launch: the thread's own "stopped" can only come after it.
-  next->state.store(Running);
+  next->state.store(State::Running);
 
-  pthread_attr_t attr;
-  int err = pthread_attr_init(&attr);
-  if (err == 0) {
-    err = pthread_attr_setstacksize(&attr, stackSize_);
-    pthread_t thread;
-    if (err == 0) {
-      auto* handed = new std::shared_ptr<Launch>(next);
-      err = pthread_create(&thread, &attr, ThreadEntry, handed);
-      if (err != 0)
-        delete handed;
-      else
-        handle_ = static_cast<uint64_t>(thread);
-    }
-    pthread_attr_destroy(&attr);
-  }
+  auto* handed = new std::shared_ptr<Launch>(next);
+  const int err = system_.Start(ThreadEntry, handed, stackSize_);
   if (err != 0) {
+    delete handed;
     LogMessage(1, u"*** failed to launch *** (err %d)", err);
     return false;
   }
-  hasHandle_ = true;
   launch_ = std::move(next);
   launch_->tid.wait(0);
   threadId_ = launch_->tid.load();
@@ -279,15 +211,15 @@ bool NamedThread::Start() {
 }
 
 bool NamedThread::Resume() {
-  if (GetState() == Stopped) {
+  if (GetState() == State::Stopped) {
     LogMessage(1, u"(called Resume() on a stopped thread - Start()ing instead)");
     return Start();
   }
   ThreadLine(u"");
   LogMessage(1, u"resuming thread '%s'", Name());
-  int32_t suspended = Suspended;
+  State suspended = State::Suspended;
   // Linux threads are never suspended, so leaving that state needs no platform call.
-  if (!launch_->state.compare_exchange_strong(suspended, Running)) {
+  if (!launch_->state.compare_exchange_strong(suspended, State::Running)) {
     ErrorLine(FormatText(u"*** Couldn't resume thread '%s' - wasn't suspended", Name()));
     return false;
   }
@@ -297,15 +229,13 @@ bool NamedThread::Resume() {
 bool NamedThread::SetPriority(int32_t priority) {
   LogMessage(1, u"setting thread '%s' priority to %i", Name(), priority);
   priority_ = priority;
-  if (!hasHandle_) {
+  if (!system_.Started()) {
     LogMessage(1, u"... thread not yet started - skipping");
     return false;
   }
-  const int32_t nice =
-      static_cast<int32_t>(std::clamp<int64_t>(-5 * static_cast<int64_t>(priority), -20, 19));
-  if (!controls->setNice(threadId_, nice)) {
+  if (!controls->setPriority(threadId_, priority)) {
     // A body that has already returned leaves no thread to change; that is no error.
-    if (GetState() == Stopped) return false;
+    if (GetState() == State::Stopped) return false;
     ErrorLine(FormatText(u"*** Couldn't set priority for thread '%s' ***", Name()));
     return false;
   }
@@ -319,7 +249,7 @@ bool NamedThread::SetProcessor(int32_t index) {
   }
   if (index == -1) {
     processor_ = index;
-    if (hasHandle_) controls->setAffinity(threadId_, systemMask);
+    if (system_.Started()) controls->setAffinity(threadId_, systemMask);
     return true;
   }
   if (index < 0 || index > 31 || !systemMask.test(static_cast<size_t>(index))) {
@@ -327,7 +257,7 @@ bool NamedThread::SetProcessor(int32_t index) {
     return false;
   }
   processor_ = index;
-  if (hasHandle_) {
+  if (system_.Started()) {
     ProcessorMask one;
     one.set(static_cast<size_t>(index));
     controls->setAffinity(threadId_, one);
@@ -336,37 +266,33 @@ bool NamedThread::SetProcessor(int32_t index) {
 }
 
 void NamedThread::Signal() {
-  if (GetState() == Stopped) return;
+  if (GetState() == State::Stopped) return;
   ThreadLine(u"signalling thread");
   LevelScope level;
   launch_->stopRequest.store(true);
-  if (GetState() == Suspended) Resume();
+  if (GetState() == State::Suspended) Resume();
 }
 
 int32_t NamedThread::Stop() {
-  if (GetState() == Stopped) {
+  if (GetState() == State::Stopped) {
     JoinFinished();
     return ExitCode();
   }
   ThreadLine(u"exiting thread");
   LevelScope level;
   Signal();
-  if (GetState() == Suspended) Resume();
+  if (GetState() == State::Suspended) Resume();
   {
     std::unique_lock<std::mutex> hold(launch_->lock);
     launch_->ended.wait_for(hold, std::chrono::milliseconds(graceMs_),
-                            [this] { return launch_->state.load() == Stopped; });
+                            [this] { return launch_->state.load() == State::Stopped; });
   }
-  if (GetState() != Stopped) {
+  if (GetState() != State::Stopped) {
     ErrorLine(FormatText(u"thread '%s' didn't respond - terminating", Name()));
     // No safe forced end exists: the thread is cancelled at its next cancellation point and
     // left detached with its own launch record. The object takes a fresh record, so nothing
     // that thread writes later is seen here, and the exit code keeps its value.
-    const pthread_t thread = static_cast<pthread_t>(handle_);
-    pthread_cancel(thread);
-    pthread_detach(thread);
-    hasHandle_ = false;
-    handle_ = 0;
+    system_.CancelAndDetach();
     auto abandoned = std::make_shared<Launch>();
     abandoned->exitCode.store(launch_->exitCode.load());
     abandoned->stopRequest.store(true);

@@ -2,21 +2,18 @@
 // A named worker thread with a cooperative stop request and a grace period before it is
 // cancelled. Every operation is called on the owner's thread (here the main thread).
 #include <atomic>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "platform/SystemThread.h"
 #include "support/text/SharedString.h"
 
 /// The work of a thread: polls *stopRequest between units of work and returns soon after it
 /// is set; the result becomes the thread's exit code.
 using ThreadBody = int32_t (*)(const std::atomic<bool>* stopRequest, void* userData);
-
-/// Processors as the scheduler numbers them (bit i is processor i).
-using ProcessorMask = std::bitset<1024>;
 
 class NamedThread;
 
@@ -49,13 +46,14 @@ class LiveThreadMember {
 /// The live NamedThread objects in order of creation (main thread only).
 const std::vector<NamedThread*>& LiveThreadList();
 
-/// The scheduler calls a thread makes. Tests install their own to see and steer them.
+/// The scheduler calls a thread makes (see SystemThread.h). Tests install their own to see and
+/// steer them.
 struct ThreadControls {
   /// The processors this process may run on; false when they cannot be read.
   bool (*readProcessMask)(ProcessorMask& mask);
-  /// Sets the nice value of one thread (by kernel thread id).
-  bool (*setNice)(int32_t tid, int32_t nice);
-  /// Binds one thread (by kernel thread id) to the processors of the mask.
+  /// Sets the priority (-2 lowest .. 2 highest) of one thread (by system thread id).
+  bool (*setPriority)(int32_t tid, int32_t priority);
+  /// Binds one thread (by system thread id) to the processors of the mask.
   bool (*setAffinity)(int32_t tid, const ProcessorMask& mask);
 };
 
@@ -65,7 +63,10 @@ void SetThreadControlsForTests(const ThreadControls* controls);
 
 class NamedThread : public NamedObject, public LiveThreadMember {
  public:
-  enum State : int32_t { Stopped = 0, Running = 1, Suspended = 2 };
+  /// Scoped, so that a thread's Running is never taken for a worker slot's. Suspended belongs
+  /// to the thread's definition (Resume, Signal and Stop leave it); nothing here suspends a
+  /// thread, so it is never entered.
+  enum class State : int32_t { Stopped = 0, Running = 1, Suspended = 2 };
   static constexpr int32_t kLowestPriority = -2;
   static constexpr uint32_t kStopGraceMs = 10000;
 
@@ -79,8 +80,8 @@ class NamedThread : public NamedObject, public LiveThreadMember {
   bool Start();
   /// Resumes a suspended thread, or Start()s a stopped one.
   bool Resume();
-  /// Stores the priority (Windows scale: -2 lowest .. 2 highest) and applies it to a
-  /// launched thread as a nice value (5 per step, -2 is nice +10); false when not launched.
+  /// Stores the priority (-2 lowest .. 2 highest) and applies it to a launched thread;
+  /// false when not launched.
   bool SetPriority(int32_t priority);
   /// Binds the thread to one processor (0..31) or to all that the process may use (-1).
   bool SetProcessor(int32_t index);
@@ -94,7 +95,7 @@ class NamedThread : public NamedObject, public LiveThreadMember {
   int32_t ExitCode() const;
   int32_t Priority() const { return priority_; }
   int32_t Processor() const { return processor_; }
-  /// Kernel id of the launched thread, 0 before the first launch.
+  /// System id of the launched thread, 0 before the first launch.
   int32_t ThreadId() const { return threadId_; }
 
   /// Test hooks: a shorter grace than 10 000 ms, a stack size the launch cannot satisfy.
@@ -115,8 +116,7 @@ class NamedThread : public NamedObject, public LiveThreadMember {
   void ErrorLine(std::u16string_view message) const;
   void JoinFinished();
 
-  uint64_t handle_ = 0;  // pthread_t while hasHandle_
-  bool hasHandle_ = false;
+  SystemThread system_;  // started until joined, or until cancelled and let go
   int32_t threadId_ = 0;
   ThreadBody body_;
   int32_t processor_ = -1;

@@ -3,9 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/Desktop.h"
-#include "support/text/Utf.h"
-
 namespace {
 
 constexpr uint32_t KEY_SET_VALUE = 0x2;
@@ -15,23 +12,20 @@ constexpr uint32_t kReadBufferChars = 260;
 constexpr uint32_t kReadLimitBytes = 519;
 constexpr uint32_t kWriteLimitBytes = 2048;
 
-std::string NameBytes(const char16_t* name) {
-  return name ? EncodeBytes(std::u16string_view(name)) : std::string();
+std::u16string_view NameOf(const char16_t* name) {
+  return name ? std::u16string_view(name) : std::u16string_view();
 }
 
 }  // namespace
 
-RegistryKey::RegistryKey(RegistryRoot root, const char16_t* path, std::string storeFolder)
+RegistryKey::RegistryKey(RegistryRoot root, const char16_t* path, std::u16string storeFolder)
     : root_(root), path_(path), storeFolder_(std::move(storeFolder)) {}
 
 RegistryKey::~RegistryKey() { Close(); }
 
 bool RegistryKey::Open(uint32_t access) {
   if (open_) return true;
-  const std::string store =
-      storeFolder_.empty() ? RegistryFolderIn(DataHomeFromEnvironment()) : storeFolder_;
-  if (store.empty()) return false;
-  open_ = handle_.Open(store, root_, EncodeBytes(path_.View()), (access & KEY_SET_VALUE) != 0);
+  open_ = handle_.Open(storeFolder_, root_, path_.View(), (access & KEY_SET_VALUE) != 0);
   if (open_) access_ = access;
   return open_;
 }
@@ -41,7 +35,7 @@ bool RegistryKey::ReadString(const char16_t* name, SharedString& text) {
   unsigned char bytes[kReadBufferChars * 2] = {};
   uint32_t type = 0;
   uint32_t size = kReadLimitBytes;
-  if (!handle_.ReadValue(NameBytes(name), type, bytes, size) || type != REG_SZ) return false;
+  if (!handle_.ReadValue(NameOf(name), type, bytes, size) || type != REG_SZ) return false;
   std::u16string buffer;
   for (uint32_t i = 0; i + 1 < kReadBufferChars; ++i) {
     const auto unit = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
@@ -57,7 +51,7 @@ bool RegistryKey::ReadDword(const char16_t* name, uint32_t& value) {
   unsigned char bytes[4] = {};
   uint32_t type = 0;
   uint32_t size = sizeof bytes;
-  if (!handle_.ReadValue(NameBytes(name), type, bytes, size) || type != REG_DWORD ||
+  if (!handle_.ReadValue(NameOf(name), type, bytes, size) || type != REG_DWORD ||
       size != sizeof bytes) {
     return false;
   }
@@ -77,7 +71,7 @@ bool RegistryKey::WriteString(const SharedString& text) {
     bytes += static_cast<char>(unit >> 8);
   }
   bytes.append(2, '\0');
-  return handle_.WriteValue("", REG_SZ, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return handle_.WriteValue(u"", REG_SZ, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 void RegistryKey::Close() {

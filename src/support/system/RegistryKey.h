@@ -14,9 +14,9 @@ constexpr uint32_t KEY_WRITE = 0x20006;
 
 class RegistryKey {
  public:
-  /// A closed key; nothing is touched until Open. An empty `storeFolder` means the store of
-  /// this user's data home ($XDG_DATA_HOME/quillbrook/registry), looked up at Open.
-  RegistryKey(RegistryRoot root, const char16_t* path, std::string storeFolder = {});
+  /// A closed key; nothing is touched until Open. An empty `storeFolder` means this user's own
+  /// store, looked up at Open.
+  RegistryKey(RegistryRoot root, const char16_t* path, std::u16string storeFolder = {});
   ~RegistryKey();
   RegistryKey(const RegistryKey&) = delete;
   RegistryKey& operator=(const RegistryKey&) = delete;
@@ -42,5 +42,5 @@ class RegistryKey {
   SharedString path_;
   StoreKey handle_;
   uint32_t access_ = 0;
-  std::string storeFolder_;
+  std::u16string storeFolder_;
 };

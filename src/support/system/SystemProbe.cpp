@@ -3,7 +3,6 @@
 #include <charconv>
 #include <string_view>
 
-#include "platform/SystemInfo.h"
 #include "support/text/Warnings.h"
 
 namespace {
@@ -73,16 +72,6 @@ void StoreProcessorName(std::u16string_view name, char16_t (&out)[49]) {
     out[n++] = name[i];
   }
   out[n] = 0;
-}
-
-ProbeSources ReadProbeSources() {
-  ProbeSources sources;
-  sources.cpuinfoReadable = ReadWholeFile("/proc/cpuinfo", sources.cpuinfo);
-  sources.affinityCount = AffinityProcessorCount();
-  sources.onlineCount = OnlineProcessorCount();
-  sources.totalMemory = PhysicalMemoryBytes();
-  sources.unameReadable = KernelNames(sources.release, sources.machine);
-  return sources;
 }
 
 SystemProbe::SystemProbe() { Build(ReadProbeSources()); }

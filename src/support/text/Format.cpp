@@ -1,7 +1,7 @@
 #include "support/text/Format.h"
 
+#include "platform/Utf.h"
 #include "support/text/SharedString.h"
-#include "support/text/Utf.h"
 
 FormatArg::FormatArg(const char16_t* text) : kind(Kind::Wide) {
   if (text) wide = text;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/FileStream.h"
+
 LogFile* activeLog = nullptr;
 
 namespace {
@@ -26,20 +28,16 @@ const PrefixTable& Prefixes() {
 
 }  // namespace
 
-std::unique_ptr<LogFile> LogFile::Open(std::string_view pathBytes, IndentStyle style,
-                                       LogEcho* echo) {
-  std::FILE* file = std::fopen(std::string(pathBytes).c_str(), "wbe");
+std::unique_ptr<LogFile> LogFile::Open(std::u16string_view path, IndentStyle style, LogEcho* echo) {
+  std::FILE* file = CreateFileStream(path);
   if (!file) return nullptr;
   // Unbuffered: a line is one write, and a failure shows on the write that caused it.
   std::setvbuf(file, nullptr, _IONBF, 0);
-  return std::unique_ptr<LogFile>(new LogFile(file, pathBytes, style, echo));
+  return std::unique_ptr<LogFile>(new LogFile(file, path, style, echo));
 }
 
-LogFile::LogFile(std::FILE* file, std::string_view pathBytes, IndentStyle style, LogEcho* echo)
-    : file_(file),
-      fileName_(SharedString::FromNarrow(pathBytes)),
-      indentStyle_(style),
-      echo_(echo) {
+LogFile::LogFile(std::FILE* file, std::u16string_view path, IndentStyle style, LogEcho* echo)
+    : file_(file), fileName_(path), indentStyle_(style), echo_(echo) {
   lineBuffer_[0] = 0;
 }
 

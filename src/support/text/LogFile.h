@@ -27,9 +27,10 @@ class LogFile {
   static constexpr size_t kLineChars = 4096;
   static constexpr uint8_t kMaxDepth = 20;
 
-  /// Creates (or empties) the file at pathBytes, without a byte-order mark. Null when the file
-  /// cannot be created. The caller owns the log and decides whether it becomes activeLog.
-  static std::unique_ptr<LogFile> Open(std::string_view pathBytes, IndentStyle style,
+  /// Creates (or empties) the file at `path`, without a byte-order mark. Null when the file
+  /// cannot be created. The caller owns the log and decides whether it becomes
+  /// activeLog.
+  static std::unique_ptr<LogFile> Open(std::u16string_view path, IndentStyle style,
                                        LogEcho* echo = nullptr);
 
   /// Close()s the log if it is still open.
@@ -79,7 +80,7 @@ class LogFile {
   static std::u16string_view Prefix(IndentStyle style, uint8_t depth);
 
  private:
-  LogFile(std::FILE* file, std::string_view pathBytes, IndentStyle style, LogEcho* echo);
+  LogFile(std::FILE* file, std::u16string_view path, IndentStyle style, LogEcho* echo);
   static std::u16string_view SkipFeeds(const char16_t* pattern);
   void WriteComposed(const char16_t* tag, const char16_t* pattern, std::u16string_view rest,
                      std::u16string_view formatted);

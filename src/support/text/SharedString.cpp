@@ -7,7 +7,8 @@
 #include <new>
 #include <string>
 
-#include "support/text/Utf.h"
+#include "platform/Paths.h"
+#include "platform/Utf.h"
 
 struct SharedString::StringBuffer {
   std::atomic<int32_t> refCount{0};
@@ -243,17 +244,9 @@ void SharedString::FormatFrom(std::u16string text) {
   Assign(std::u16string_view(text));
 }
 
-SharedString SharedString::FolderPart() const {
-  const std::u16string_view text = View();
-  const size_t slash = text.rfind(u'/');
-  if (slash == std::u16string_view::npos) return SharedString();
-  if (slash == 0) return SharedString(u"/");
-  return SharedString(text.substr(0, slash));
-}
+SharedString SharedString::FolderPart() const { return SharedString(ParentFolder(View())); }
 
 SharedString SharedString::FileNamePart() const {
-  const std::u16string_view text = View();
-  const size_t slash = text.rfind(u'/');
-  if (slash == std::u16string_view::npos) return *this;
-  return SharedString(text.substr(slash + 1));
+  const std::u16string_view name = ItemName(View());
+  return name.size() == length_ ? *this : SharedString(name);
 }

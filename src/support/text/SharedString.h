@@ -38,7 +38,7 @@ class SharedString {
     FormatFrom(FormatList(pattern, {FormatArg(args)...}));
   }
 
-  /// Text before / after the last path separator ('/').
+  /// Text before / after the last path separator (see ParentFolder and ItemName).
   SharedString FolderPart() const;
   SharedString FileNamePart() const;
 

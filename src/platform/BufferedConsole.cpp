@@ -1,0 +1,16 @@
+#include "platform/BufferedConsole.h"
+
+#include <vector>
+
+#include "platform/ConsoleText.h"
+
+int32_t BufferedConsole::ContentEnd(int32_t from) const {
+  std::vector<ShownCell> shown;
+  for (int32_t row = buffer_.EndRow() - 1; row >= from; --row) {
+    ShowRow(buffer_.Row(row), buffer_.Width(), shown);
+    for (const ShownCell& cell : shown) {
+      if (!cell.blank) return row + 1;
+    }
+  }
+  return from;
+}

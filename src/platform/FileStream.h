@@ -1,0 +1,37 @@
+#pragma once
+// Files as streams. Audio files and the bad-file list are regular files only: a pipe, device or
+// folder that carries the name can never stall the caller or be written into. Offsets are
+// 64-bit on every system.
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+enum class FileAccess {
+  Read,           ///< an existing file, read from the start
+  CreateOrEmpty,  ///< written from empty: a new file, or an existing regular file emptied
+  CreateNew,      ///< written from empty under a name nothing else has
+};
+
+/// Opens the regular file at `path` as a binary stream, never inherited by a started program.
+/// Writing never follows a symbolic link as the last name, and the new name is committed to
+/// the disk with the file. Null when `path` names anything but a regular file or cannot be
+/// opened the way asked.
+std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access);
+
+/// Creates or empties the file at `path` for writing as a binary stream, whatever kind of file
+/// it is (a log may go to a device), never inherited by a started program. Null when it cannot
+/// be opened.
+std::FILE* CreateFileStream(std::u16string_view path);
+
+/// Writes the stream's buffered bytes through to the disk; false when that fails.
+bool CommitToDisk(std::FILE* file);
+
+/// The stream's position, or -1.
+int64_t StreamPosition(std::FILE* file);
+/// Moves the stream as fseek does (`whence`: SEEK_SET, SEEK_CUR, SEEK_END); 0 on success.
+int SeekStream(std::FILE* file, int64_t offset, int whence);
+/// The size of the stream's file; 0 when it cannot be had.
+int64_t StreamFileSize(std::FILE* file);
+
+/// Deletes the file at `path`; false when it could not be deleted.
+bool RemoveFile(std::u16string_view path);

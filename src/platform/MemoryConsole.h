@@ -1,0 +1,50 @@
+#pragma once
+// A console that only keeps its screen buffer, for tests of what the program draws: rows are
+// never dropped, and titles, cursor visibility, settles, presents and key waits are recorded.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/BufferedConsole.h"
+
+class MemoryConsole : public BufferedConsole {
+ public:
+  explicit MemoryConsole(int32_t width = 80) : BufferedConsole(width) {}
+
+  void SetTitle(std::u16string_view title) override { title_.assign(title); }
+  void SetCursorVisible(bool visible) override { cursorVisible_ = visible; }
+  void Settle(int32_t row) override;
+  void Present() override;
+  void Finish() override { finished_ = true; }
+  void Bell() override { ++bells_; }
+  bool CanWaitForKey() const override { return keyPrompt_; }
+  void WaitForKey() override { ++keyWaits_; }
+
+  /// Whether the console claims someone can press a key (false unless set).
+  void SetCanWaitForKey(bool can) { keyPrompt_ = can; }
+  int KeyWaits() const { return keyWaits_; }
+
+  /// The row's characters, trailing blanks removed (the right half of a wide character is
+  /// skipped).
+  std::u16string RowText(int32_t row) const;
+  Attribute AttributeAt(Cell cell) const;
+
+  const std::u16string& Title() const { return title_; }
+  bool CursorVisible() const { return cursorVisible_; }
+  bool Finished() const { return finished_; }
+  int PresentCount() const { return presents_; }
+  int Bells() const { return bells_; }
+  const std::vector<int32_t>& SettleCalls() const { return settles_; }
+  /// Called on every Present (tests look at the screen frame by frame).
+  std::function<void()> onPresent;
+
+ private:
+  std::u16string title_;
+  bool cursorVisible_ = true;
+  bool finished_ = false;
+  int presents_ = 0;
+  int bells_ = 0;
+  bool keyPrompt_ = false;
+  int keyWaits_ = 0;
+  std::vector<int32_t> settles_;
+};

@@ -1,0 +1,165 @@
+// The run sequence and the check loop in-process: real worker threads decoding real files,
+// a console that keeps its screen, and the world beyond it replaced.
+#include "app/CheckRun.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/RunSequence.h"
+#include "fixtures/Fixtures.h"
+#include "platform/MemoryConsole.h"
+#include "platform/Utf.h"
+
+namespace {
+
+TEST(SlotCount, IsTheSmallestOfProcessorsFourAndFiles) {
+  struct Row {
+    uint32_t processors, files, slots;
+  } rows[] = {{1, 1, 1}, {8, 1, 1}, {2, 10, 2}, {8, 10, 4}, {8, 3, 3}, {4, 4, 4}, {0, 5, 1}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(SlotCountFor(r.processors, r.files), r.slots) << r.processors << " " << r.files;
+  }
+}
+
+struct Harness {
+  MemoryConsole console;
+  RunHooks hooks;
+  int beeps = 0;
+  std::vector<std::u16string> opened;
+
+  explicit Harness(uint32_t processors, int32_t width = 100) : console(width) {
+    hooks.processorCount = processors;
+    hooks.check.alertBeep = [this] { ++beeps; };
+    hooks.sleepMs = [](uint32_t) {};
+    hooks.registerFolderMenu = [] {};
+    hooks.openList = [this](const std::u16string& path) { opened.push_back(path); };
+  }
+  // The memory console says nobody is at a key, so the run must not wait for one.
+  ~Harness() { EXPECT_EQ(console.KeyWaits(), 0) << "no key wait without a terminal"; }
+
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    for (int32_t r = 0; r <= console.CursorPosition().row; ++r) {
+      std::string row = EncodeBytes(console.RowText(r));
+      const size_t first = row.find_first_not_of(' ');
+      rows.push_back(first == std::string::npos ? "" : row.substr(first));
+    }
+    return rows;
+  }
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The rows right under the file's own row, up to the next file row or the summary rule.
+std::vector<std::string> RowsUnder(const std::vector<std::string>& rows, const std::string& name) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].find(":  " + name) == std::string::npos) continue;
+    std::vector<std::string> under;
+    for (size_t k = i + 1; k < rows.size(); ++k) {
+      if (rows[k].find(":  ") != std::string::npos || rows[k].starts_with("____") ||
+          rows[k].empty()) {
+        break;
+      }
+      under.push_back(rows[k]);
+    }
+    return under;
+  }
+  ADD_FAILURE() << "no row for " << name;
+  return {};
+}
+
+TEST(CheckLoop, FourSlotsJudgeEveryFileAndKeepProblemsUnderTheirFile) {
+  fixtures::TempDir dir;
+  std::string error;
+  // A long bad file first: it is judged after the short files below it are already shown,
+  // so its problem rows must be inserted above theirs.
+  fixtures::AudioSpec longAudio = fixtures::FindKind("wrong-md5")->audio;
+  longAudio.frames = 44100 * 60;
+  fixtures::EncodeSpec wrong = fixtures::FindKind("wrong-md5")->encode;
+  fixtures::Expected e;
+  ASSERT_TRUE(fixtures::WriteWavpack(dir.path() + "/a-long.wv", longAudio, wrong, &e, &error))
+      << error;
+  for (const char* kind : {"int16", "truncated", "int24", "flipped-byte", "float32", "int8",
+                           "mono16", "ch6-24", "aiff24-be", "dff-stereo"}) {
+    ASSERT_TRUE(fixtures::WriteKind(*fixtures::FindKind(kind), dir.path(), &e, &error)) << error;
+  }
+
+  Harness h(4);
+  const int result = RunQuillbrook(h.console, {DecodeBytes(dir.path())}, h.hooks);
+  EXPECT_EQ(result, kExitOk);
+  const auto rows = h.Rows();
+
+  EXPECT_THAT(RowsUnder(rows, "a-long.wv"),
+              testing::ElementsAre(testing::StartsWith("md5: "), testing::StartsWith("data: "),
+                                   "Data didn't match stored MD5 hash."));
+  EXPECT_THAT(RowsUnder(rows, "truncated.wv"),
+              testing::ElementsAre("File smaller than expected  (16,384 < 30,000 frames).",
+                                   "Couldn't read MD5 hash."));
+  EXPECT_THAT(
+      RowsUnder(rows, "flipped-byte.wv"),
+      testing::ElementsAre("File has 1 bad block.", testing::StartsWith("md5: "),
+                           testing::StartsWith("data: "), "Data didn't match stored MD5 hash."));
+  for (const char* good : {"int16.wv", "int24.wv", "float32.wv", "int8.wv", "mono16.wv",
+                           "ch6-24.wv", "aiff24-be.wv", "dff-stereo.wv"}) {
+    EXPECT_THAT(RowsUnder(rows, good), testing::IsEmpty()) << good;
+  }
+  int okRows = 0;
+  for (const auto& row : rows) okRows += row.ends_with(".wv  OK");
+  EXPECT_EQ(okRows, 8);
+  EXPECT_THAT(rows, testing::Contains("* 3 files are bad."));
+  // One sound per problem group: 1 + 2 + 2.
+  EXPECT_EQ(h.beeps, 5);
+  ASSERT_EQ(h.opened.size(), 1u);
+  EXPECT_EQ(EncodeBytes(h.opened[0]), dir.path() + "/BadFiles.txt");
+  const std::string list = ReadAll(dir.path() + "/BadFiles.txt");
+  for (const char* name : {"a-long.wv\r\n", "truncated.wv\r\n", "flipped-byte.wv\r\n"}) {
+    EXPECT_THAT(list, testing::HasSubstr(dir.path() + "/" + name));
+  }
+  EXPECT_TRUE(h.console.Finished());
+  EXPECT_TRUE(h.console.CursorVisible());
+}
+
+TEST(CheckLoop, OneFileUsesOneSlotAndAllPassingRunsDeleteTheList) {
+  fixtures::TempDir dir;
+  std::string error;
+  fixtures::Expected e;
+  ASSERT_TRUE(fixtures::WriteKind(*fixtures::FindKind("int16"), dir.path(), &e, &error)) << error;
+  Harness h(8);
+  EXPECT_EQ(RunQuillbrook(h.console, {DecodeBytes(dir.path())}, h.hooks), kExitOk);
+  EXPECT_THAT(h.Rows(), testing::Contains("File checks out."));
+  EXPECT_EQ(h.beeps, 0);
+  EXPECT_TRUE(h.opened.empty());
+  std::ifstream list(dir.path() + "/BadFiles.txt");
+  EXPECT_FALSE(list.good());
+}
+
+}  // namespace
+
+TEST(CheckLoop, ProblemLinesWrapOnNarrowConsolesWithoutOverwritingOtherLines) {
+  fixtures::TempDir dir;
+  std::string error;
+  fixtures::Expected e;
+  for (const char* kind : {"truncated", "wrong-md5", "int16"}) {
+    ASSERT_TRUE(fixtures::WriteKind(*fixtures::FindKind(kind), dir.path(), &e, &error)) << error;
+  }
+  Harness h(2, 40);
+  EXPECT_EQ(RunQuillbrook(h.console, {DecodeBytes(dir.path())}, h.hooks), kExitOk);
+  const auto rows = h.Rows();
+  // "\t\t" takes 16 columns, so each problem line wraps once, into rows of its own.
+  EXPECT_THAT(RowsUnder(rows, "truncated.wv"),
+              testing::ElementsAre("File smaller than expect", "ed  (16,384 < 30,000 frames).",
+                                   "Couldn't read MD5 hash."));
+  EXPECT_THAT(
+      RowsUnder(rows, "wrong-md5.wv"),
+      testing::ElementsAre("md5: 93485376b6d52c4b2", "ecf49ea08bc2f4c", "data: 93485376b6d52c5b2",
+                           "ecf49ea08bc2f4c", "Data didn't match stored", "MD5 hash."));
+  EXPECT_THAT(RowsUnder(rows, "int16.wv"), testing::IsEmpty());
+}
