@@ -8,7 +8,6 @@
 // libwavpack is not instrumented, so coverage cannot lead the fuzzer past its block checksums:
 // a mutated block would only ever be skipped as damaged. The custom mutator therefore mends the
 // checksum of most blocks after mutating, so that mutated audio data reaches the decoder.
-#include <nettle/md5.h>
 #include <wavpack/wavpack.h>
 
 #include <atomic>
@@ -71,7 +70,7 @@ void Check(const std::string& pathBytes) {
   if ((mode & MODE_MD5) && (mode & MODE_LOSSLESS)) {
     uint8_t computed[16];
     uint8_t stored[16];
-    md5_digest(&slot.md5, sizeof computed, computed);
+    slot.md5.Finish(computed);
     (void)WavpackGetMD5Sum(wpc, stored);
   }
   (void)WavpackGetNumSamples64(wpc);

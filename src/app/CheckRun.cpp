@@ -283,7 +283,7 @@ bool CheckRun::Judge(WorkerSlot& slot) {
   if (slot.hashed) {
     uint8_t computed[16];
     uint8_t stored[16];
-    md5_digest(&slot.md5, sizeof computed, computed);
+    slot.md5.Finish(computed);
     if (!WavpackGetMD5Sum(wpc, stored)) {
       md5Unreadable = true;
     } else {

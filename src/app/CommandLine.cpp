@@ -7,6 +7,7 @@
 
 #include "app/RunSequence.h"
 #include "platform/Console.h"
+#include "platform/TimerResolution.h"
 
 #ifndef QB_VERSION
 #error "QB_VERSION is set by the build from the project's version"
@@ -63,7 +64,11 @@ int RunCommandLine(const std::vector<std::u16string>& args) {
     case CommandAction::Version: return Answer(VersionText(WavpackGetLibraryVersionString()));
     case CommandAction::Check: break;
   }
+  // The start-up steps of a check: a 1 ms timer resolution requested before and again after the
+  // system probe (which DefaultRunHooks builds), released in reverse order at the end.
+  const TimerResolution beforeProbe;
   RunHooks hooks = DefaultRunHooks();
+  const TimerResolution afterProbe;
   std::unique_ptr<Console> console = OpenStandardConsole();
   return RunQuillbrook(*console, args, hooks);
 }

@@ -2,6 +2,7 @@
 
 #include <wavpack/wavpack.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -86,6 +87,10 @@ int CheckTarget(Console& console, std::u16string target, bool targetFits, const 
     console.Write(FormatText(u"Invalid path '%s'\n", DisplaySafeText(target)));
     return kExitFailed;
   }
+
+  // Three rows a file: its line and room for the lines inserted under it.
+  console.ReserveRows(
+      static_cast<int32_t>(std::min<int64_t>(3 * int64_t{files.Count()}, INT32_MAX)));
 
   BadFileList badList;
   std::u16string badListPath;

@@ -1,4 +1,4 @@
 #include "app/CommandLine.h"
-#include "platform/ProgramArguments.h"
+#include "platform/ProgramEntry.h"
 
-int main(int argc, char** argv) { return RunCommandLine(ProgramArguments(argc, argv)); }
+int ProgramMain(std::vector<std::u16string> args) { return RunCommandLine(args); }

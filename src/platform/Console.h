@@ -35,6 +35,10 @@ class Console {
   virtual void Scroll(Rect source, Cell destination, char16_t fill, Attribute fillAttribute) = 0;
   /// Rows above `row` will never be written again: they may be printed for good and forgotten.
   virtual void Settle(int32_t row) = 0;
+  /// The display is about to need about `rows` rows: a console whose buffer has a fixed height
+  /// makes it that tall (never above 32767 rows, never shorter than it is). Rows never run out
+  /// either way; this only keeps the earliest ones in reach for longer.
+  virtual void ReserveRows(int32_t rows) { (void)rows; }
   /// Shows everything written since the last call (redraws changed live rows on a terminal).
   virtual void Present() = 0;
   /// Sounds the terminal's bell (nothing without a terminal).

@@ -12,6 +12,10 @@ class MessageBox {
   virtual void Show(std::u16string_view title, std::u16string_view text, BoxIcon icon) = 0;
 };
 
-/// The box in use; a plain stderr box until the console installs its own. Tests install fakes.
+/// The system's own box, used until a console installs its own: on Linux the text on standard
+/// error; on Windows the desktop's message box, or standard error where none can be shown.
+MessageBox& SystemMessageBox();
+
+/// The box in use: the one installed last, else the system's. Tests install fakes.
 MessageBox& CurrentMessageBox();
-void SetMessageBox(MessageBox* box);  // null restores the default
+void SetMessageBox(MessageBox* box);  // null restores the system's box

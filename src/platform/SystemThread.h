@@ -8,7 +8,7 @@
 /// Processors as the scheduler numbers them (bit i is processor i).
 using ProcessorMask = std::bitset<1024>;
 
-/// One system thread: started, then joined, or cancelled and left to end on its own.
+/// One system thread: started, then joined, or ended without its cooperation.
 class SystemThread {
  public:
   using Entry = void (*)(void* arg);
@@ -19,9 +19,10 @@ class SystemThread {
   bool Started() const { return started_; }
   /// Waits for the end of a thread whose entry has returned (or is about to).
   void Join();
-  /// Has the thread ended at its next cancellation point (sleeps are such points) and lets it
-  /// end on its own: this object no longer holds it. There is no safe forced end.
-  void CancelAndDetach();
+  /// Ends the thread without its cooperation and lets go of it. Windows terminates it at once;
+  /// Linux, which has no safe forced end, cancels it at its next cancellation point (sleeps are
+  /// such points) and leaves it to end on its own. Either way it may leave memory it held.
+  void ForceEnd();
 
  private:
   uint64_t handle_ = 0;  // the system's handle while started_
@@ -39,7 +40,8 @@ int32_t ThisThreadId();
 bool ReadProcessMask(ProcessorMask& mask);
 
 /// Sets the priority of the thread with id `tid` on the scale -2 (lowest) to 2 (highest);
-/// values beyond it are taken as the nearest the system has. Linux: a nice value, 5 per step.
+/// values beyond it are taken as the nearest the system has. Linux: a nice value, 5 per step;
+/// Windows: the thread priority of the same number.
 bool SetPriorityOfThread(int32_t tid, int32_t priority);
 
 /// Binds the thread with id `tid` to the processors of `mask`.

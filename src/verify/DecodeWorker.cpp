@@ -1,6 +1,5 @@
 #include "verify/DecodeWorker.h"
 
-#include <nettle/md5.h>
 #include <wavpack/wavpack.h>
 
 #include <array>
@@ -62,7 +61,7 @@ void ReorderFrames(int32_t* values, uint32_t frames, int channels, const uint8_t
 
 // Per-file state of the hashing, beside the worker's buffers.
 struct FileHash {
-  md5_ctx* md5;
+  Md5* md5;
   Md5Layout layout;
   int channels;
   size_t blockFill = 0;  // bytes of the current DSF block of each channel already filled
@@ -75,7 +74,7 @@ void FeedDsdBlocks(FileHash& hash, const uint8_t* bytes, uint32_t frames, uint8_
   for (uint32_t f = 0; f < frames; ++f) {
     for (int c = 0; c < channels; ++c) blocks[c * kDsfBlockBytes + hash.blockFill] = *bytes++;
     if (++hash.blockFill == kDsfBlockBytes) {
-      md5_update(hash.md5, kDsfBlockBytes * channels, blocks);
+      hash.md5->Update(blocks, kDsfBlockBytes * channels);
       hash.blockFill = 0;
     }
   }
@@ -86,7 +85,7 @@ void FinishDsdBlocks(FileHash& hash, uint8_t* blocks) {
   if (hash.blockFill == 0) return;
   for (int c = 0; c < hash.channels; ++c)
     std::memset(blocks + c * kDsfBlockBytes + hash.blockFill, 0, kDsfBlockBytes - hash.blockFill);
-  md5_update(hash.md5, kDsfBlockBytes * hash.channels, blocks);
+  hash.md5->Update(blocks, kDsfBlockBytes * hash.channels);
   hash.blockFill = 0;
 }
 
@@ -146,7 +145,7 @@ void HashChunk(FileHash& hash, int32_t* values, uint32_t frames, const uint8_t* 
   if (hash.layout.dsdBlocks)
     FeedDsdBlocks(hash, packed, frames, dsdBlocks);
   else
-    md5_update(hash.md5, bytes, packed);
+    hash.md5->Update(packed, bytes);
 }
 
 }  // namespace
@@ -180,7 +179,7 @@ void DecodeSlotFile(WorkerSlot& slot, DecodeBuffers& buffers,
   }
   if (channels > kMaxBlockedChannels) hash.layout.dsdBlocks = false;
   slot.hashed = hashing;
-  if (hashing) md5_init(&slot.md5);
+  if (hashing) slot.md5.Reset();
 
   // A worker without its buffers decodes nothing, so the file is reported short, never good.
   bool reachedEnd = chunk == 0;

@@ -2,12 +2,11 @@
 // The record one worker thread and the main thread share. `state` is the only hand-off:
 // each side writes its fields before it stores the new state (release) and reads the other
 // side's fields only after loading the state that hands them over (acquire).
-#include <nettle/md5.h>
-
 #include <atomic>
 #include <cstdint>
 
 #include "platform/Cell.h"
+#include "platform/Md5.h"
 #include "support/system/HiResClock.h"
 
 class NamedThread;
@@ -25,7 +24,7 @@ struct WorkerSlot {
   int32_t spinRounds = 0;
   bool digitShown = false;
   WavpackContext* wavpack = nullptr;  // owning while a file is checked
-  md5_ctx md5{};
+  Md5 md5;
   bool hashed = false;  // written by the worker: `md5` holds this file's digest
   std::atomic<uint64_t> samplesDecoded{0};
   std::atomic<int32_t> state{Idle};

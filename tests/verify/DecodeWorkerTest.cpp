@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <nettle/md5.h>
 #include <wavpack/wavpack.h>
 
 #include <map>
@@ -222,12 +221,14 @@ TEST_F(DecodeWorkerTest, UnhashedFilesAreStillDecodedCompletely) {
     SCOPED_TRACE(name);
     const Expected& e = Written(name);
     // The slot is Idle, so its digest state is ours to mark: the worker must leave it alone.
-    std::memset(&worker.slot().md5, 0x5A, sizeof worker.slot().md5);
+    worker.slot().md5.Reset();
+    worker.slot().md5.Update("mark", 4);
     const Observed o = worker.Check(e.path);
     EXPECT_FALSE(o.md5Check);
     EXPECT_EQ(o.decodedSamples, static_cast<uint64_t>(e.decodedSamples));
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&worker.slot().md5);
-    for (size_t i = 0; i < sizeof worker.slot().md5; ++i) ASSERT_EQ(bytes[i], 0x5A) << i;
+    uint8_t digest[16];
+    worker.slot().md5.Finish(digest);
+    EXPECT_EQ(Hex(digest), "ea82410c7a9991816b5eeeebe195e20a");  // MD5 of "mark" alone
   }
 }
 

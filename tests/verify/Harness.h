@@ -1,7 +1,6 @@
 #pragma once
 // Runs files through a real worker thread and gathers what the verdict is made of, the way the
 // check loop does: open on this thread, hand over with Running, take back at Finished.
-#include <nettle/md5.h>
 #include <wavpack/wavpack.h>
 
 #include <atomic>
@@ -92,7 +91,7 @@ class WorkerThread {
     o.mode = WavpackGetMode(context);
     o.md5Check = (o.mode & MODE_MD5) && (o.mode & MODE_LOSSLESS);
     if (o.md5Check) {
-      md5_digest(&slot_.md5, 16, o.computed);
+      slot_.md5.Finish(o.computed);
       o.md5Readable = WavpackGetMD5Sum(context, o.stored);
     }
     o.headerSamples = WavpackGetNumSamples64(context);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <wavpack/wavpack.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -13,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "windows/CngMd5.h"
+#include "platform/Md5.h"
 
 namespace {
 
@@ -25,6 +24,16 @@ struct Decoded {
   uint32_t headerSamples = 0;
   int errors = 0;
 };
+
+std::string Hex(const uint8_t (&digest)[16]) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (uint8_t byte : digest) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
 
 // The audio is hashed as the file's PCM bytes: little-endian, bytes-per-sample wide, 8-bit
 // samples unsigned, as the stored MD5 is.
@@ -39,7 +48,7 @@ Decoded Decode(const std::string& path) {
   constexpr uint32_t kFrames = 4096;
   std::vector<int32_t> samples(kFrames * channels);
   std::vector<uint8_t> bytes;
-  CngMd5 md5;
+  Md5 md5;
   uint32_t got = 0;
   while ((got = WavpackUnpackSamples(context, samples.data(), kFrames)) > 0) {
     bytes.clear();
@@ -50,9 +59,11 @@ Decoded Decode(const std::string& path) {
     md5.Update(bytes.data(), bytes.size());
     result.samples += got;
   }
-  result.md5 = md5.HexDigest();
-  std::array<uint8_t, 16> stored{};
-  result.hasStoredMd5 = WavpackGetMD5Sum(context, stored.data()) != 0;
+  uint8_t digest[16];
+  md5.Finish(digest);
+  result.md5 = Hex(digest);
+  uint8_t stored[16] = {};
+  result.hasStoredMd5 = WavpackGetMD5Sum(context, stored) != 0;
   if (result.hasStoredMd5) result.storedMd5 = Hex(stored);
   result.headerSamples = WavpackGetNumSamples(context);
   result.errors = WavpackGetNumErrors(context);

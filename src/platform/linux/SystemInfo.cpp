@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/Utf.h"
+#include "platform/linux/Cpuinfo.h"
 #include "platform/linux/ReadAll.h"
 
 namespace {
@@ -54,10 +56,27 @@ bool KernelNames(std::string& release, std::string& machine) {
 
 ProbeSources ReadProbeSources() {
   ProbeSources sources;
-  sources.cpuinfoReadable = ReadWholeFile("/proc/cpuinfo", sources.cpuinfo);
-  sources.affinityCount = AffinityProcessorCount();
+  std::string cpuinfo;
+  sources.processorReadable = ReadWholeFile("/proc/cpuinfo", cpuinfo);
+  std::string field;
+  if (CpuinfoField(cpuinfo, "model name", field)) sources.processorName = DecodeBytes(field);
+  if (CpuinfoField(cpuinfo, "cpu MHz", field)) {
+    sources.mhzKnown = ParseMhz(field, sources.processorMhz);
+  }
+  sources.activeCount = AffinityProcessorCount();
   sources.onlineCount = OnlineProcessorCount();
   sources.totalMemory = PhysicalMemoryBytes();
-  sources.unameReadable = KernelNames(sources.release, sources.machine);
+  // The kernel's release stands for the Windows version.
+  std::string release, machine;
+  sources.versionKnown = KernelNames(release, machine);
+  if (sources.versionKnown) {
+    sources.osName = u"Linux " + DecodeBytes(release);
+    uint32_t parts[3] = {0, 0, 0};
+    ParseRelease(release, parts);
+    sources.major = parts[0];
+    sources.minor = parts[1];
+    sources.build = parts[2];
+    sources.is64Bit = machine.find("64") != std::string::npos;
+  }
   return sources;
 }

@@ -61,7 +61,7 @@ void SystemThread::Join() {
   handle_ = 0;
 }
 
-void SystemThread::CancelAndDetach() {
+void SystemThread::ForceEnd() {
   if (!started_) return;
   pthread_cancel(HandleOf(handle_));
   pthread_detach(HandleOf(handle_));

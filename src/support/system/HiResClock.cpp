@@ -1,30 +1,24 @@
 #include "support/system/HiResClock.h"
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
+
+#include "platform/PerformanceCounter.h"
 
 namespace {
 
-// libstdc++'s steady_clock reads CLOCK_MONOTONIC in nanoseconds.
-class MonotonicSource final : public ClockSource {
+// The system's own counter and tick count.
+class SystemSource final : public ClockSource {
  public:
-  uint64_t CounterFrequency() override { return 1000000000; }
-  uint64_t CounterValue() override { return Now(); }
-  uint32_t TickCount() override { return static_cast<uint32_t>(Now() / 1000000); }
-
- private:
-  static uint64_t Now() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
-  }
+  uint64_t CounterFrequency() override { return ::CounterFrequency(); }
+  uint64_t CounterValue() override { return ::CounterValue(); }
+  uint32_t TickCount() override { return ::TickCount(); }
 };
 
-MonotonicSource monotonic;
+SystemSource systemSource;
 
 struct ClockState {
-  ClockSource* source = &monotonic;
+  ClockSource* source = &systemSource;
   bool counterPresent = false;
   uint64_t countsPerMs = 0;
 };
@@ -52,7 +46,7 @@ uint64_t ReadMark() {
 
 void SetClockSourceForTests(ClockSource* source) {
   std::lock_guard<std::mutex> hold(initLock);
-  state.source = source ? source : &monotonic;
+  state.source = source ? source : &systemSource;
   initialised.store(false, std::memory_order_release);
 }
 

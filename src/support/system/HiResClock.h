@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-/// Elapsed wall time in milliseconds from a start mark (CLOCK_MONOTONIC as the counter).
+/// Elapsed wall time in milliseconds from a start mark (the system's performance counter).
 class HiResClock {
  public:
   /// Initialises the process-wide clock state on first use, then takes the start mark.
@@ -14,8 +14,9 @@ class HiResClock {
   uint64_t start_ = 0;
 };
 
-/// Where the clock's readings come from. The real one is CLOCK_MONOTONIC in nanoseconds, so
-/// the tick count is never used outside tests.
+/// Where the clock's readings come from. The real one is the system's (platform/
+/// PerformanceCounter.h), whose counter is always present, so the tick count is never used
+/// outside tests.
 class ClockSource {
  public:
   virtual ~ClockSource() = default;

@@ -218,7 +218,8 @@ bool NamedThread::Resume() {
   ThreadLine(u"");
   LogMessage(1, u"resuming thread '%s'", Name());
   State suspended = State::Suspended;
-  // Linux threads are never suspended, so leaving that state needs no platform call.
+  // Threads are launched running and never suspended, so leaving that state needs no
+  // platform call.
   if (!launch_->state.compare_exchange_strong(suspended, State::Running)) {
     ErrorLine(FormatText(u"*** Couldn't resume thread '%s' - wasn't suspended", Name()));
     return false;
@@ -289,10 +290,10 @@ int32_t NamedThread::Stop() {
   }
   if (GetState() != State::Stopped) {
     ErrorLine(FormatText(u"thread '%s' didn't respond - terminating", Name()));
-    // No safe forced end exists: the thread is cancelled at its next cancellation point and
-    // left detached with its own launch record. The object takes a fresh record, so nothing
-    // that thread writes later is seen here, and the exit code keeps its value.
-    system_.CancelAndDetach();
+    // The thread is ended without its cooperation (on Linux only at its next cancellation
+    // point) and keeps its own launch record. The object takes a fresh record, so nothing that
+    // thread may still write is seen here, and the exit code keeps its value.
+    system_.ForceEnd();
     auto abandoned = std::make_shared<Launch>();
     abandoned->exitCode.store(launch_->exitCode.load());
     abandoned->stopRequest.store(true);

@@ -1,6 +1,6 @@
 #pragma once
-// A named worker thread with a cooperative stop request and a grace period before it is
-// cancelled. Every operation is called on the owner's thread (here the main thread).
+// A named worker thread with a cooperative stop request and a grace period before it is ended
+// by force. Every operation is called on the owner's thread (here the main thread).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -88,7 +88,7 @@ class NamedThread : public NamedObject, public LiveThreadMember {
   /// Asks the body to stop; does not wait.
   void Signal();
   /// Asks the body to stop and waits for it up to the grace time; a body that does not end
-  /// is cancelled (at its next cancellation point) and left detached. Returns the exit code.
+  /// is ended by force (SystemThread::ForceEnd). Returns the exit code.
   int32_t Stop();
 
   State GetState() const;
@@ -116,14 +116,14 @@ class NamedThread : public NamedObject, public LiveThreadMember {
   void ErrorLine(std::u16string_view message) const;
   void JoinFinished();
 
-  SystemThread system_;  // started until joined, or until cancelled and let go
+  SystemThread system_;  // started until joined, or until ended by force and let go
   int32_t threadId_ = 0;
   ThreadBody body_;
   int32_t processor_ = -1;
   int32_t priority_ = kLowestPriority;
   void* userData_;
   // State, exit code and stop request live in a record shared with the thread, so that a
-  // thread that outlives its object after a cancellation never writes into freed memory.
+  // thread that outlives its object after a forced end never writes into freed memory.
   std::shared_ptr<Launch> launch_;
   uint32_t graceMs_ = kStopGraceMs;
   size_t stackSize_;

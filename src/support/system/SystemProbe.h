@@ -27,7 +27,7 @@ class SystemProbe {
   uint32_t minorVersion = 0;
   uint32_t buildNumber = 0;
   bool versionInfoAvailable = false;
-  bool is64Bit = false;              // the kernel is a 64-bit one
+  bool is64Bit = false;              // the system is a 64-bit one
   char16_t versionDetail[129] = {};  // at most 128 characters
   char16_t directXLabel[33] = {};
   uint32_t directXMajor = 0;
@@ -47,10 +47,6 @@ class SystemProbe {
 
 /// The process's one probe, built on the first call.
 const SystemProbe& TheSystemProbe();
-
-/// The value of the first "key : value" line of cpuinfo text whose key is `key`; false when
-/// there is none.
-bool CpuinfoField(std::string_view cpuinfo, std::string_view key, std::string& value);
 
 /// Copies at most 48 characters of `name` into `out` (49 characters with the terminator) and
 /// collapses every run of blanks into one blank.

@@ -1,7 +1,6 @@
 #include "support/system/SystemProbe.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <string>
 #include <vector>
@@ -26,65 +25,61 @@ class RecordingBox : public MessageBox {
   std::vector<Shown> shown;
 };
 
-ProbeSources Sources(std::string cpuinfo) {
+ProbeSources Sources(std::u16string processorName = u"Intel(R) Xeon(R) Gold 6148 CPU @ 2.40GHz") {
   ProbeSources s;
-  s.cpuinfoReadable = true;
-  s.cpuinfo = std::move(cpuinfo);
-  s.affinityCount = 2;
+  s.processorReadable = true;
+  s.processorName = std::move(processorName);
+  s.mhzKnown = true;
+  s.processorMhz = 2400;
+  s.activeCount = 2;
   s.onlineCount = 8;
   s.totalMemory = 1ull << 34;
-  s.unameReadable = true;
-  s.release = "6.1.0-18-amd64";
-  s.machine = "x86_64";
+  s.versionKnown = true;
+  s.osName = u"Linux 6.1.0-18-amd64";
+  s.major = 6;
+  s.minor = 1;
+  s.is64Bit = true;
   return s;
 }
 
-constexpr char kTwoProcessors[] =
-    "processor\t: 0\n"
-    "vendor_id\t: GenuineIntel\n"
-    "model\t\t: 85\n"
-    "model name\t: Intel(R) Xeon(R) Gold 6148 CPU @ 2.40GHz\n"
-    "cpu MHz\t\t: 2399.996\n"
-    "\n"
-    "processor\t: 1\n"
-    "model name\t: Second one\n"
-    "cpu MHz\t\t: 1000.000\n";
-
-TEST(SystemProbeTest, ProcessorDescriptionFromCpuinfo) {
+TEST(SystemProbeTest, ProcessorDescription) {
   struct Row {
     const char* what;
-    std::string cpuinfo;
+    std::u16string given;
     std::u16string name;
-    uint32_t mhz;
   };
   const Row rows[] = {
-      {"first processor wins", kTwoProcessors, u"Intel(R) Xeon(R) Gold 6148 CPU @ 2.40GHz", 2400},
-      {"blank runs collapse", "model name\t:   AMD   Ryzen   7  \ncpu MHz : 3600\n",
-       u" AMD Ryzen 7 ", 3600},
-      {"60 characters keep 48",
-       "model name\t: " + std::string(30, 'a') + std::string(30, 'b') + "\n",
-       std::u16string(30, u'a') + std::u16string(18, u'b'), 0},
-      {"cut before collapsing", "model name\t: " + std::string(47, 'x') + "  yz\n",
-       std::u16string(47, u'x') + u" ", 0},
-      {"no name, no clock", "processor\t: 0\nBogoMIPS\t: 50.00\n", u"", 0},
-      {"a key that only starts alike", "model name extra\t: Wrong\ncpu MHz\t: junk\n", u"", 0},
-      {"empty text", "", u"", 0},
+      {"kept as given", u"Intel(R) Xeon(R) Gold 6148 CPU @ 2.40GHz",
+       u"Intel(R) Xeon(R) Gold 6148 CPU @ 2.40GHz"},
+      {"blank runs collapse", u"  AMD   Ryzen   7  ", u" AMD Ryzen 7 "},
+      {"60 characters keep 48", std::u16string(30, u'a') + std::u16string(30, u'b'),
+       std::u16string(30, u'a') + std::u16string(18, u'b')},
+      {"cut before collapsing", std::u16string(47, u'x') + u"  yz",
+       std::u16string(47, u'x') + u" "},
+      {"no name", u"", u""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     RecordingBox box;
-    const SystemProbe probe(Sources(row.cpuinfo));
+    const SystemProbe probe(Sources(row.given));
     EXPECT_EQ(std::u16string(probe.processorName), row.name);
-    EXPECT_EQ(probe.processorMhz, row.mhz);
+    EXPECT_EQ(probe.processorMhz, 2400u);
     EXPECT_TRUE(box.shown.empty());
   }
 }
 
-TEST(SystemProbeTest, UnreadableCpuinfoWarnsAndStillCountsProcessors) {
+TEST(SystemProbeTest, UnknownClockStaysZero) {
+  ProbeSources sources = Sources();
+  sources.mhzKnown = false;
+  sources.processorMhz = 1234;
+  EXPECT_EQ(SystemProbe(sources).processorMhz, 0u);
+}
+
+TEST(SystemProbeTest, UnreadableDescriptionWarnsAndStillCountsProcessors) {
   RecordingBox box;
-  ProbeSources sources = Sources(kTwoProcessors);
-  sources.cpuinfoReadable = false;
-  sources.affinityCount = 3;
+  ProbeSources sources = Sources();
+  sources.processorReadable = false;
+  sources.activeCount = 3;
   const SystemProbe probe(sources);
   ASSERT_EQ(box.shown.size(), 1u);
   EXPECT_EQ(box.shown[0].title, u"Quillbrook WARNING:");
@@ -100,8 +95,8 @@ TEST(SystemProbeTest, ProcessorCounts) {
   };
   const Row rows[] = {{3, 8, 3, 8}, {1, 1, 1, 1}, {0, 0, 1, 1}, {64, 128, 64, 128}};
   for (const Row& row : rows) {
-    ProbeSources sources = Sources(kTwoProcessors);
-    sources.affinityCount = row.affinity;
+    ProbeSources sources = Sources();
+    sources.activeCount = row.affinity;
     sources.onlineCount = row.online;
     const SystemProbe probe(sources);
     EXPECT_EQ(probe.activeProcessorCount, row.active) << row.affinity;
@@ -109,74 +104,51 @@ TEST(SystemProbeTest, ProcessorCounts) {
   }
 }
 
-TEST(SystemProbeTest, OperatingSystemFromTheKernelNames) {
+TEST(SystemProbeTest, OperatingSystemNameAndDetail) {
   struct Row {
-    bool readable;
-    std::string release, machine;
+    bool known;
+    std::u16string given, servicePack;
+    bool is64Bit;
     std::u16string name, detail;
-    uint32_t major, minor, build;
   };
   const Row rows[] = {
-      {true, "6.1.0-18-amd64", "x86_64", u"Linux 6.1.0-18-amd64 64bit", u"64bit", 6, 1, 0},
-      {true, "5.15.133+", "armv7l", u"Linux 5.15.133+", u"32bit", 5, 15, 133},
-      {true, "6.8.0-1015-azure-with-a-long-tail", "aarch64", u"Linux 6.8.0-1015-azure-with-a-lo",
-       u"64bit", 6, 8, 0},
-      {true, "weird", "x86_64", u"Linux weird 64bit", u"64bit", 0, 0, 0},
-      {false, "", "", u"(Unknown)", u"", 0, 0, 0},
+      {true, u"Linux 6.1.0-18-amd64", u"", true, u"Linux 6.1.0-18-amd64 64bit", u"64bit"},
+      {true, u"Linux 5.15.133+", u"", false, u"Linux 5.15.133+", u"32bit"},
+      {true, u"Linux 6.8.0-1015-azure-with-a-long-tail", u"", true,
+       u"Linux 6.8.0-1015-azure-with-a-lo", u"64bit"},
+      {true, u"Windows Vista", u"Service Pack 2", true, u"Windows Vista 64bit",
+       u"64bit, Service Pack 2"},
+      {true, u"Windows XP", u"Service Pack 3", false, u"Windows XP", u"32bit, Service Pack 3"},
+      {false, u"ignored", u"", true, u"(Unknown)", u""},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.release);
-    ProbeSources sources = Sources(kTwoProcessors);
-    sources.unameReadable = row.readable;
-    sources.release = row.release;
-    sources.machine = row.machine;
+    SCOPED_TRACE(std::string(row.given.begin(), row.given.end()));
+    ProbeSources sources = Sources();
+    sources.versionKnown = row.known;
+    sources.osName = row.given;
+    sources.servicePack = row.servicePack;
+    sources.is64Bit = row.is64Bit;
+    sources.osId = 12;
+    sources.major = 6;
+    sources.minor = 1;
+    sources.build = 7601;
     const SystemProbe probe(sources);
     EXPECT_EQ(std::u16string(probe.osName), row.name);
     EXPECT_EQ(std::u16string(probe.versionDetail), row.detail);
-    EXPECT_EQ(probe.majorVersion, row.major);
-    EXPECT_EQ(probe.minorVersion, row.minor);
-    EXPECT_EQ(probe.buildNumber, row.build);
-    EXPECT_EQ(probe.versionInfoAvailable, row.readable);
-    EXPECT_EQ(probe.osId, 0);
+    EXPECT_EQ(probe.majorVersion, row.known ? 6u : 0u);
+    EXPECT_EQ(probe.minorVersion, row.known ? 1u : 0u);
+    EXPECT_EQ(probe.buildNumber, row.known ? 7601u : 0u);
+    EXPECT_EQ(probe.osId, row.known ? 12 : 0);
+    EXPECT_EQ(probe.versionInfoAvailable, row.known);
   }
 }
 
-TEST(SystemProbeTest, FieldsWithoutALinuxSourceKeepTheirDefaults) {
-  const SystemProbe probe(Sources(kTwoProcessors));
-  EXPECT_EQ(probe.platformLabel.View(), u"PC");
-  EXPECT_EQ(std::u16string(probe.directXLabel), u"DirectX");
-  EXPECT_EQ(probe.directXMajor, 0u);
-  EXPECT_EQ(probe.directXLetter, u' ');
-  EXPECT_EQ(probe.monitorCount, 1);
-  EXPECT_EQ(probe.totalPhysicalMemory, 1ull << 34);
-}
-
-TEST(SystemProbeTest, TheProbeCountsThisProcessesProcessors) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+TEST(SystemProbeTest, TheProbeIsBuiltOnceFromThisMachine) {
   const SystemProbe& probe = TheSystemProbe();
   EXPECT_EQ(&probe, &TheSystemProbe());
-  EXPECT_EQ(probe.activeProcessorCount, static_cast<uint32_t>(CPU_COUNT(&set)));
+  EXPECT_GE(probe.activeProcessorCount, 1u);
   EXPECT_GE(probe.processorNumber, probe.activeProcessorCount);
   EXPECT_GT(probe.totalPhysicalMemory, 0u);
-}
-
-TEST(SystemProbeTest, ANarrowedAffinityMaskIsCounted) {
-  cpu_set_t saved;
-  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
-  int first = -1;
-  for (int cpu = 0; cpu < CPU_SETSIZE && first < 0; ++cpu) {
-    if (CPU_ISSET(cpu, &saved)) first = cpu;
-  }
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(first, &one);
-  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-  const ProbeSources sources = ReadProbeSources();
-  sched_setaffinity(0, sizeof saved, &saved);
-  EXPECT_EQ(sources.affinityCount, 1u);
-  EXPECT_TRUE(sources.cpuinfoReadable);
 }
 
 }  // namespace

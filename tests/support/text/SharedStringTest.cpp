@@ -7,6 +7,8 @@
 #include <new>
 #include <string>
 
+#include "platform/Paths.h"
+
 namespace {
 
 std::u16string Str(const SharedString& s) { return std::u16string(s.Text(), s.Length()); }
@@ -192,6 +194,7 @@ TEST(SharedString, PathParts) {
   struct Row {
     std::u16string text, folder, name;
   };
+  // Written with '/' and tried with this system's separator.
   const Row rows[] = {
       {u"", u"", u""},
       {u"a.wv", u"", u"a.wv"},
@@ -200,13 +203,30 @@ TEST(SharedString, PathParts) {
       {u"/music/rock/a.wv", u"/music/rock", u"a.wv"},
       {u"/music/", u"/music", u""},
       {u"/", u"/", u""},
-      {u"dir\\a.wv", u"", u"dir\\a.wv"},  // a backslash is an ordinary character here
+  };
+  const auto native = [](std::u16string text) {
+    for (char16_t& unit : text) {
+      if (unit == u'/') unit = PathSeparator();
+    }
+    return text;
   };
   for (const Row& row : rows) {
-    const SharedString s(row.text);
-    EXPECT_EQ(Str(s.FolderPart()), row.folder) << std::string(row.text.begin(), row.text.end());
-    EXPECT_EQ(Str(s.FileNamePart()), row.name) << std::string(row.text.begin(), row.text.end());
-    EXPECT_EQ(Str(s), row.text);
+    const SharedString s(native(row.text));
+    EXPECT_EQ(Str(s.FolderPart()), native(row.folder))
+        << std::string(row.text.begin(), row.text.end());
+    EXPECT_EQ(Str(s.FileNamePart()), native(row.name))
+        << std::string(row.text.begin(), row.text.end());
+    EXPECT_EQ(Str(s), native(row.text));
+  }
+  // The other slash: an ordinary character on Linux, a second separator on Windows.
+  const char16_t other = PathSeparator() == u'/' ? u'\\' : u'/';
+  const SharedString mixed(std::u16string(u"dir") + other + u"a.wv");
+  if (IsPathSeparator(other)) {
+    EXPECT_EQ(Str(mixed.FolderPart()), u"dir");
+    EXPECT_EQ(Str(mixed.FileNamePart()), u"a.wv");
+  } else {
+    EXPECT_EQ(Str(mixed.FolderPart()), u"");
+    EXPECT_EQ(Str(mixed.FileNamePart()), Str(mixed));
   }
 }
 

@@ -1,0 +1,5 @@
+#include "platform/TimerResolution.h"
+
+TimerResolution::TimerResolution() = default;
+
+TimerResolution::~TimerResolution() = default;

@@ -1,0 +1,155 @@
+#include "platform/FileListing.h"
+
+#include "platform/windows/SystemPath.h"
+#include "platform/windows/WideText.h"
+#include "platform/windows/WinApi.h"
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Symbolic links and junctions are links; other reparse points (deduplicated, cloud or
+// compressed files) are the items themselves.
+bool IsLinkTag(DWORD attributes, DWORD tag) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+         (tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT);
+}
+
+ItemKind KindOfAttributes(DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ItemKind::Folder;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return ItemKind::Other;
+  return ItemKind::File;
+}
+
+// What the item at a system path is, links followed: the item that is opened is the target.
+ItemKind KindFollowingLinks(const std::wstring& system, FolderId* id = nullptr) {
+  HANDLE item = CreateFileW(system.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (item == INVALID_HANDLE_VALUE) return ItemKind::Missing;
+  BY_HANDLE_FILE_INFORMATION info;
+  ItemKind kind = ItemKind::Missing;
+  if (GetFileInformationByHandle(item, &info)) {
+    kind = GetFileType(item) == FILE_TYPE_DISK ? KindOfAttributes(info.dwFileAttributes)
+                                               : ItemKind::Other;
+    if (id) {
+      *id = {info.dwVolumeSerialNumber,
+             (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    }
+  }
+  CloseHandle(item);
+  return kind;
+}
+
+// The reparse tag of the item itself (not of a link's target), 0 for none.
+bool OwnAttributes(const std::wstring& system, DWORD& attributes, DWORD& tag) {
+  WIN32_FIND_DATAW data;
+  // A lookup of the exact name (no wildcard in it, the "\\?\" form) reports the item itself.
+  HANDLE find =
+      FindFirstFileExW(system.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  attributes = data.dwFileAttributes;
+  tag = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
+  return true;
+}
+
+uint64_t Combine(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
+
+}  // namespace
+
+struct FolderListing::Open {
+  HANDLE find = INVALID_HANDLE_VALUE;
+  bool pending = false;  // `data` holds an item not yet handed out
+  WIN32_FIND_DATAW data{};
+  std::wstring folder;  // the folder's system path, for lookups of its items
+};
+
+FolderListing::FolderListing(std::u16string_view path) {
+  std::wstring folder;
+  if (!SystemPath(path, folder)) return;
+  if (KindFollowingLinks(folder, &id_) != ItemKind::Folder) return;
+  auto open = std::make_unique<Open>();
+  if (folder.back() != L'\\') folder.push_back(L'\\');
+  open->folder = folder;
+  const std::wstring pattern = folder + L"*";
+  // Names only, fetched in large batches: the listing is read once, start to end.
+  open->find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &open->data,
+                                FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (open->find == INVALID_HANDLE_VALUE) {
+    // A drive's root has no "." or "..": when it is empty nothing matches at all.
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return;
+  } else {
+    open->pending = true;
+  }
+  open_ = std::move(open);
+}
+
+FolderListing::~FolderListing() { Close(); }
+
+void FolderListing::Close() {
+  if (open_ && open_->find != INVALID_HANDLE_VALUE) FindClose(open_->find);
+  open_.reset();
+}
+
+bool FolderListing::Next(ListingRecord& record) {
+  if (!open_) return false;
+  for (;;) {
+    if (!open_->pending) {
+      // A read error ends the listing like its end does: the folder gives what was read.
+      if (open_->find == INVALID_HANDLE_VALUE || !FindNextFileW(open_->find, &open_->data)) {
+        return false;
+      }
+    }
+    open_->pending = false;
+    const WIN32_FIND_DATAW& data = open_->data;
+    const std::wstring_view name(data.cFileName);
+    if (name == L"." || name == L"..") continue;
+    record.name = TextOf(name);
+    record.isLink = IsLinkTag(data.dwFileAttributes, data.dwReserved0);
+    record.kind = record.isLink ? KindFollowingLinks(open_->folder + std::wstring(name))
+                                : KindOfAttributes(data.dwFileAttributes);
+    // The listing already holds what Describe would look up.
+    record.created = Combine(data.ftCreationTime.dwHighDateTime, data.ftCreationTime.dwLowDateTime);
+    record.size = static_cast<int64_t>(Combine(data.nFileSizeHigh, data.nFileSizeLow));
+    return true;
+  }
+}
+
+bool FolderListing::Describe(ListingRecord& record) const {
+  if (!open_) return false;
+  if (!record.isLink) return record.kind == ItemKind::File;
+  // A link's record describes the link; the file it leads to is what gets checked.
+  const std::wstring system = open_->folder + WideOf(record.name);
+  HANDLE item = CreateFileW(system.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (item == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(item, &info) &&
+                  !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  CloseHandle(item);
+  if (!ok) return false;
+  record.created = Combine(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime);
+  record.size = static_cast<int64_t>(Combine(info.nFileSizeHigh, info.nFileSizeLow));
+  return true;
+}
+
+ItemKind ItemKindOf(std::u16string_view path) {
+  std::wstring system;
+  if (!SystemPath(path, system)) return ItemKind::Missing;
+  const DWORD attributes = GetFileAttributesW(system.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return ItemKind::Missing;
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return KindOfAttributes(attributes);
+  return KindFollowingLinks(system);
+}
+
+bool IsSymbolicLink(std::u16string_view path) {
+  std::wstring system;
+  DWORD attributes = 0, tag = 0;
+  return SystemPath(path, system) && OwnAttributes(system, attributes, tag) &&
+         IsLinkTag(attributes, tag);
+}
+
+bool ItemExists(std::u16string_view path) {
+  std::wstring system;
+  return SystemPath(path, system) && GetFileAttributesW(system.c_str()) != INVALID_FILE_ATTRIBUTES;
+}

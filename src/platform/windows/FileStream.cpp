@@ -1,0 +1,89 @@
+#include "platform/FileStream.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include "platform/windows/SystemPath.h"
+#include "platform/windows/WinApi.h"
+
+namespace {
+
+// A handle that is a regular file on a disk: not a folder, a device, a pipe or a link.
+bool IsRegularFile(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+         !(info.dwFileAttributes &
+           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+// The runtime's stream over a handle; the stream owns the handle from here on.
+std::FILE* StreamOf(HANDLE file, bool write) {
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file),
+                                 _O_BINARY | (write ? _O_WRONLY : _O_RDONLY));
+  if (fd < 0) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  std::FILE* stream = _fdopen(fd, write ? "wb" : "rb");
+  if (stream == nullptr) _close(fd);
+  return stream;
+}
+
+HANDLE HandleOf(std::FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
+
+}  // namespace
+
+std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access) {
+  std::wstring system;
+  if (!SystemPath(path, system)) return nullptr;
+  const bool write = access != FileAccess::Read;
+  HANDLE file;
+  if (write) {
+    // The name itself is opened, never a link's target; a link found there is refused below.
+    file = CreateFileW(system.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                       access == FileAccess::CreateNew ? CREATE_NEW : OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  } else {
+    file = CreateFileW(system.c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  }
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  // An existing file is emptied only once it is known to be a regular one.
+  if (!IsRegularFile(file) || (write && !SetEndOfFile(file))) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  return StreamOf(file, write);
+}
+
+std::FILE* CreateFileStream(std::u16string_view path) {
+  std::wstring system;
+  if (!SystemPath(path, system)) return nullptr;
+  HANDLE file = CreateFileW(system.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  return StreamOf(file, true);
+}
+
+bool CommitToDisk(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+  return FlushFileBuffers(HandleOf(file)) != 0;
+}
+
+int64_t StreamPosition(std::FILE* file) { return _ftelli64(file); }
+
+int SeekStream(std::FILE* file, int64_t offset, int whence) {
+  return _fseeki64(file, offset, whence);
+}
+
+int64_t StreamFileSize(std::FILE* file) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(HandleOf(file), &size)) return 0;
+  return size.QuadPart;
+}
+
+bool RemoveFile(std::u16string_view path) {
+  std::wstring system;
+  return SystemPath(path, system) && DeleteFileW(system.c_str()) != 0;
+}
