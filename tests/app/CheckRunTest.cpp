@@ -11,6 +11,7 @@
 #include "app/RunSequence.h"
 #include "fixtures/Fixtures.h"
 #include "platform/MemoryConsole.h"
+#include "platform/Paths.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -118,10 +119,11 @@ TEST(CheckLoop, FourSlotsJudgeEveryFileAndKeepProblemsUnderTheirFile) {
   // One sound per problem group: 1 + 2 + 2.
   EXPECT_EQ(h.beeps, 5);
   ASSERT_EQ(h.opened.size(), 1u);
-  EXPECT_EQ(EncodeBytes(h.opened[0]), dir.path() + "/BadFiles.txt");
+  const std::u16string folder = DecodeBytes(dir.path());
+  EXPECT_EQ(h.opened[0], JoinPath(folder, u"BadFiles.txt"));
   const std::string list = ReadAll(dir.path() + "/BadFiles.txt");
-  for (const char* name : {"a-long.wv\r\n", "truncated.wv\r\n", "flipped-byte.wv\r\n"}) {
-    EXPECT_THAT(list, testing::HasSubstr(dir.path() + "/" + name));
+  for (const char16_t* name : {u"a-long.wv", u"truncated.wv", u"flipped-byte.wv"}) {
+    EXPECT_THAT(list, testing::HasSubstr(PathBytes(JoinPath(folder, name)) + "\r\n"));
   }
   EXPECT_TRUE(h.console.Finished());
   EXPECT_TRUE(h.console.CursorVisible());

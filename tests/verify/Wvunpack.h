@@ -1,14 +1,8 @@
 #pragma once
-// The peer's opinion of a file: `wvunpack -q -v -m`, run without a shell.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
+// The peer's opinion of a file: `wvunpack -q -v -m`, run without a shell. The peer is a Linux
+// program: under Wine it is not there, and the Windows build's digests are compared with the
+// Linux decoder's by the host (tests/windows).
 #include <string>
-
-extern char** environ;
 
 namespace verifytest {
 
@@ -19,6 +13,30 @@ struct WvunpackResult {
   std::string unpacked;  // "unpacked md5:" digest, empty when not printed
   std::string output;
 };
+
+}  // namespace verifytest
+
+#ifdef _WIN32
+
+namespace verifytest {
+
+inline bool HaveWvunpack() { return false; }
+inline WvunpackResult RunWvunpack(const std::string&) { return {}; }
+
+}  // namespace verifytest
+
+#else
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+extern char** environ;
+
+namespace verifytest {
 
 /// True when wvunpack is on the PATH.
 inline bool HaveWvunpack() {
@@ -80,3 +98,5 @@ inline WvunpackResult RunWvunpack(const std::string& path) {
 }
 
 }  // namespace verifytest
+
+#endif

@@ -62,7 +62,9 @@ struct NamedThread::Launch {
   std::atomic<int32_t> exitCode{0};
   std::atomic<int32_t> tid{0};
   std::mutex lock;
-  std::condition_variable ended;
+  // Signalled when the thread has stored its id and when it has ended. Not an atomic wait on
+  // `tid`: the mingw runtime's atomic waits can miss a notification.
+  std::condition_variable changed;
   ThreadBody body = nullptr;
   void* userData = nullptr;
   std::u16string name;
@@ -79,15 +81,18 @@ void ThreadEntry(void* arg) {
   }
   NameThisThread(launch->name);
   launch->state.store(NamedThread::State::Running);
-  launch->tid.store(ThisThreadId());
-  launch->tid.notify_all();
+  {
+    std::lock_guard<std::mutex> hold(launch->lock);
+    launch->tid.store(ThisThreadId());
+  }
+  launch->changed.notify_all();
   const int32_t code = launch->body ? launch->body(&launch->stopRequest, launch->userData) : 0;
   launch->exitCode.store(code);
   {
     std::lock_guard<std::mutex> hold(launch->lock);
     launch->state.store(NamedThread::State::Stopped);
   }
-  launch->ended.notify_all();
+  launch->changed.notify_all();
 }
 
 }  // namespace
@@ -201,7 +206,10 @@ bool NamedThread::Start() {
     return false;
   }
   launch_ = std::move(next);
-  launch_->tid.wait(0);
+  {
+    std::unique_lock<std::mutex> hold(launch_->lock);
+    launch_->changed.wait(hold, [this] { return launch_->tid.load() != 0; });
+  }
   threadId_ = launch_->tid.load();
 
   LevelScope level;
@@ -285,8 +293,8 @@ int32_t NamedThread::Stop() {
   if (GetState() == State::Suspended) Resume();
   {
     std::unique_lock<std::mutex> hold(launch_->lock);
-    launch_->ended.wait_for(hold, std::chrono::milliseconds(graceMs_),
-                            [this] { return launch_->state.load() == State::Stopped; });
+    launch_->changed.wait_for(hold, std::chrono::milliseconds(graceMs_),
+                              [this] { return launch_->state.load() == State::Stopped; });
   }
   if (GetState() != State::Stopped) {
     ErrorLine(FormatText(u"thread '%s' didn't respond - terminating", Name()));
