@@ -169,16 +169,8 @@ bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
     return ReportOpenFailure(path, openError);
   }
 
-  KeepRoomForLiveLine(console_);
-  slot.linePos = console_.CursorPosition();
-  console_.Write(u"\n");
-  nextLinePos_ = console_.CursorPosition();
-
+  StartLiveLine(console_, slot, nextLinePos_);
   slot.fileIndex = nextIndex_;
-  slot.spinIndex = 0;
-  slot.spinRounds = 0;
-  slot.digitShown = false;
-  slot.spinBright = true;
   slot.startMark.Restart();
   slot.samplesDecoded.store(0, std::memory_order_relaxed);
   slot.state.store(Running, std::memory_order_release);

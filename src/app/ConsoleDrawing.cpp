@@ -137,6 +137,17 @@ void KeepRoomForLiveLine(Console& console) {
   if (console.CursorPosition().column + kLiveLineCells >= console.Width()) console.Write(u"\n");
 }
 
+void StartLiveLine(Console& console, WorkerSlot& slot, Cell& nextLinePos) {
+  KeepRoomForLiveLine(console);
+  slot.linePos = console.CursorPosition();
+  console.Write(u"\n");
+  nextLinePos = console.CursorPosition();
+  slot.spinIndex = 0;
+  slot.spinRounds = 0;
+  slot.digitShown = false;
+  slot.spinBright = true;
+}
+
 void DrawFolderHeader(Console& console, std::u16string_view folder) {
   const bool endsInColon = !folder.empty() && folder.back() == u':';
   WriteIn(console, colour::kBrightWhite,

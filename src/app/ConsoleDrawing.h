@@ -41,6 +41,11 @@ int32_t SettledRow(const WorkerSlot* slots, uint32_t slotCount, Cell nextLinePos
 /// one, so that the spinner and the verdict never spill into the next file's line.
 void KeepRoomForLiveLine(Console& console);
 
+/// After a file's name, the start of its live line: keeps room for it (KeepRoomForLiveLine),
+/// puts the slot's `linePos` there, ends the line, moves `nextLinePos` below it and starts the
+/// slot's spinner afresh.
+void StartLiveLine(Console& console, WorkerSlot& slot, Cell& nextLinePos);
+
 /// At the cursor: "\n> folder:" in bright white and a line feed (no colon after a folder
 /// that ends in one). The folder is outside text and is made safe to show.
 void DrawFolderHeader(Console& console, std::u16string_view folder);

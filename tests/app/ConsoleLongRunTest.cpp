@@ -37,15 +37,8 @@ std::vector<std::string> DrawRun(Console& console, uint32_t fileCount) {
     DrawFileLine(console, nextIndex + 1, fileCount, FormatText(u"track %i.wv", nextIndex), false);
     const std::u16string line =
         FormatText(u"% 4i/%i:  track %i.wv", nextIndex + 1, fileCount, nextIndex);
-    KeepRoomForLiveLine(console);
-    slot.linePos = console.CursorPosition();
-    console.Write(u"\n");
-    next = console.CursorPosition();
+    StartLiveLine(console, slot, next);
     slot.fileIndex = nextIndex;
-    slot.spinIndex = 0;
-    slot.spinRounds = 0;
-    slot.spinBright = true;
-    slot.digitShown = false;
     slot.samplesDecoded = 0;
     slot.state = Running;
     lineOf[nextIndex] = expected.size();
