@@ -83,6 +83,19 @@ struct ModeRestore {
   ~ModeRestore() { ::chmod(path.c_str(), mode); }
 };
 
+// An item with every permission taken away until the end of the scope (then `mode` again), and
+// the user to run the binary as for whom it is unreadable.
+struct Locked {
+  Locked(const std::string& path, mode_t mode) : restore{path, mode} {
+    EXPECT_EQ(::chmod(path.c_str(), 0), 0) << path << ": " << std::strerror(errno);
+  }
+  // False when that user reads it anyway; the test then has nothing to show.
+  bool Unreadable() const { return uid != 0 || ::access(restore.path.c_str(), R_OK) != 0; }
+
+  ModeRestore restore;
+  uid_t uid = UnprivilegedUid();
+};
+
 // The process's state letter from /proc (R, S, T, Z...), or 0.
 inline char ProcessState(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");

@@ -3,25 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <map>
-#include <regex>
 #include <set>
-#include <thread>
 
 #include "e2e/BadList.h"
 #include "e2e/Faults.h"
 #include "e2e/PlainOutput.h"
 #include "e2e/Runner.h"
-#include "e2e/Shared.h"
 #include "fixtures/Fixtures.h"
 
 namespace e2e {
@@ -41,13 +32,10 @@ TEST(Hardening, UnreadableSubFolderContributesNothingAndTheRunGoesOn) {
   WriteSample(lib + "/locked/bad.wv", "wrong-md5", 8820, 5);
   WriteSample(lib + "/locked/deeper/bad.wv", "truncated", 30000, 6);
   HandOver(lib);
-  ASSERT_EQ(::chmod((lib + "/locked").c_str(), 0), 0);
-  ModeRestore restore{lib + "/locked", 0755};
-  const uid_t uid = UnprivilegedUid();
-  if (uid == 0 && ::access((lib + "/locked").c_str(), R_OK) == 0)
-    GTEST_SKIP() << "this user reads folders of mode 000";
+  const Locked locked(lib + "/locked", 0755);
+  if (!locked.Unreadable()) GTEST_SKIP() << "this user reads folders of mode 000";
 
-  const RunResult r = RunQuillbrook({.args = {lib}, .uid = uid});
+  const RunResult r = RunQuillbrook({.args = {lib}, .uid = locked.uid});
   ASSERT_TRUE(r.exited) << "signal " << r.signal;
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_EQ(r.err, "") << "an unreadable folder is skipped silently";

@@ -4,18 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <map>
 #include <regex>
 #include <set>
-#include <thread>
 
 #include "e2e/BadList.h"
 #include "e2e/Faults.h"

@@ -1,26 +1,15 @@
 // The real binary on a library of twenty thousand files: each is judged once, in order.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <map>
-#include <regex>
 #include <set>
-#include <thread>
 
 #include "e2e/BadList.h"
 #include "e2e/Faults.h"
 #include "e2e/PlainOutput.h"
 #include "e2e/Runner.h"
-#include "e2e/Shared.h"
 #include "fixtures/Fixtures.h"
 
 namespace e2e {

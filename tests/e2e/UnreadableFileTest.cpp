@@ -2,26 +2,13 @@
 // the rest of the library is judged as usual.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <map>
-#include <regex>
-#include <set>
-#include <thread>
 
 #include "e2e/BadList.h"
 #include "e2e/Faults.h"
 #include "e2e/PlainOutput.h"
 #include "e2e/Runner.h"
-#include "e2e/Shared.h"
 #include "fixtures/Fixtures.h"
 
 namespace e2e {
@@ -38,13 +25,10 @@ TEST(Hardening, UnreadableFileIsReportedListedAndCountedWhileTheRestIsJudged) {
   fixtures::Expected wrong;
   WriteSample(lib + "/c-wrong.wv", "wrong-md5", 8820, 5, &wrong);
   HandOver(lib);
-  ASSERT_EQ(::chmod((lib + "/b-locked.wv").c_str(), 0), 0);
-  ModeRestore restore{lib + "/b-locked.wv", 0644};
-  const uid_t uid = UnprivilegedUid();
-  if (uid == 0 && ::access((lib + "/b-locked.wv").c_str(), R_OK) == 0)
-    GTEST_SKIP() << "this user reads files of mode 000";
+  const Locked locked(lib + "/b-locked.wv", 0644);
+  if (!locked.Unreadable()) GTEST_SKIP() << "this user reads files of mode 000";
 
-  const RunResult r = RunQuillbrook({.args = {lib}, .uid = uid});
+  const RunResult r = RunQuillbrook({.args = {lib}, .uid = locked.uid});
   ASSERT_TRUE(r.exited) << "signal " << r.signal;
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   const auto lines = Lines(r.out);
