@@ -11,36 +11,17 @@
 #include "app/Colours.h"
 #include "app/ConsoleDrawing.h"
 #include "app/FolderMenu.h"
-#include "discovery/FallbackPath.h"
 #include "discovery/FileFinder.h"
 #include "discovery/PathClassify.h"
 #include "platform/Console.h"
 #include "platform/ConsoleText.h"
 #include "platform/DesktopOpen.h"
 #include "platform/FileListing.h"
-#include "platform/FileStream.h"
 #include "platform/Paths.h"
 #include "support/system/HiResClock.h"
 #include "support/system/SystemProbe.h"
 #include "support/text/Format.h"
 #include "support/text/NumberText.h"
-
-namespace {
-
-// A fallback name can be taken between the check and the create; try the next free one.
-constexpr int kFallbackTries = 16;
-
-bool OpenBadList(BadFileList& list, std::u16string& path, const std::u16string& target) {
-  path = JoinPath(target, u"BadFiles.txt");
-  if (list.Create(path, false)) return true;
-  for (int i = 0; i < kFallbackTries; ++i) {
-    path = FallbackBadListPath();
-    if (list.Create(path, true)) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 RunHooks DefaultRunHooks() {
   RunHooks hooks;
@@ -93,10 +74,9 @@ int CheckTarget(Console& console, std::u16string target, bool targetFits, const 
       static_cast<int32_t>(std::min<int64_t>(3 * int64_t{files.Count()}, INT32_MAX)));
 
   BadFileList badList;
-  std::u16string badListPath;
-  if (!OpenBadList(badList, badListPath, target)) {
+  if (!badList.Create(target)) {
     console.SetTextAttribute(colour::kBrightRed);
-    console.Write(FormatText(u"Couldn't open '%s' - aborting\n", DisplaySafeText(badListPath)));
+    console.Write(FormatText(u"Couldn't open '%s' - aborting\n", DisplaySafeText(badList.Path())));
     return kExitFailed;
   }
 
@@ -118,14 +98,14 @@ int CheckTarget(Console& console, std::u16string target, bool targetFits, const 
   if (run.BadCount() == 0) {
     console.SetTextAttribute(colour::kBrightGreen);
     console.Write(files.Count() == 1 ? u" File checks out.\n" : u" All files check out.\n");
-    RemoveFile(badListPath);
+    badList.Delete();
   } else {
     console.SetTextAttribute(colour::kBrightRed);
     console.Write(
         FormatText(u"* %i file%s bad.\n", run.BadCount(), run.BadCount() == 1 ? u" is" : u"s are"));
     console.SetTextAttribute(colour::kGrey);
-    console.Write(FormatText(u" Bad files are listed in '%s'.\n", DisplaySafeText(badListPath)));
-    hooks.openList(badListPath);
+    console.Write(FormatText(u" Bad files are listed in '%s'.\n", DisplaySafeText(badList.Path())));
+    hooks.openList(badList.Path());
   }
   return kExitOk;
 }

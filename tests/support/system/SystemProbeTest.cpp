@@ -5,25 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/MessageBox.h"
+#include "fixtures/RecordingBox.h"
 
 namespace {
-
-struct Shown {
-  std::u16string title;
-  std::u16string text;
-  BoxIcon icon;
-};
-
-class RecordingBox : public MessageBox {
- public:
-  RecordingBox() { SetMessageBox(this); }
-  ~RecordingBox() override { SetMessageBox(nullptr); }
-  void Show(std::u16string_view title, std::u16string_view text, BoxIcon icon) override {
-    shown.push_back({std::u16string(title), std::u16string(text), icon});
-  }
-  std::vector<Shown> shown;
-};
 
 ProbeSources Sources(std::u16string processorName = u"Intel(R) Xeon(R) Gold 6148 CPU @ 2.40GHz") {
   ProbeSources s;
@@ -60,7 +44,7 @@ TEST(SystemProbeTest, ProcessorDescription) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    RecordingBox box;
+    fixtures::CurrentRecordingBox box;
     const SystemProbe probe(Sources(row.given));
     EXPECT_EQ(std::u16string(probe.processorName), row.name);
     EXPECT_EQ(probe.processorMhz, 2400u);
@@ -76,7 +60,7 @@ TEST(SystemProbeTest, UnknownClockStaysZero) {
 }
 
 TEST(SystemProbeTest, UnreadableDescriptionWarnsAndStillCountsProcessors) {
-  RecordingBox box;
+  fixtures::CurrentRecordingBox box;
   ProbeSources sources = Sources();
   sources.processorReadable = false;
   sources.activeCount = 3;
