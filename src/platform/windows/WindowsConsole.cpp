@@ -70,14 +70,19 @@ WindowsConsole::WindowsConsole(HANDLE out, HANDLE in, bool keyPrompt)
     height_ = std::max<int32_t>(info.dwSize.Y, 1);
     savedAttributes_ = info.wAttributes;
     attribute_ = info.wAttributes & 0x0F;
+    cursor_ = info.dwCursorPosition;
     // What the shell printed above the cursor is not the program's: it may scroll away.
-    settled_ = info.dwCursorPosition.Y;
-    lowest_ = info.dwCursorPosition.Y;
+    settled_ = cursor_.Y;
+    lowest_ = cursor_.Y;
     haveSaved_ = GetConsoleCursorInfo(out_, &savedCursor_) != 0;
   }
   if (GetConsoleMode(out_, &savedMode_)) {
-    // "\n", "\b" and "\t" act, and text wraps at the width, as the display expects.
-    SetConsoleMode(out_, savedMode_ | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);
+    // "\n", "\b" and "\t" act and text wraps at the width at once, as the display expects; no
+    // escape sequence is interpreted (none is ever written: outside text has them replaced).
+    const DWORD mode =
+        (savedMode_ | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT) &
+        ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN);
+    SetConsoleMode(out_, mode);
   }
   console_restore::Arm(out_, savedAttributes_, haveSaved_ ? &savedCursor_ : nullptr);
 }
@@ -105,31 +110,57 @@ void WindowsConsole::SetCursorVisible(bool visible) {
 }
 
 void WindowsConsole::SetTextAttribute(Attribute attribute) {
+  if (attribute == attribute_) return;
   attribute_ = attribute;
   SetConsoleTextAttribute(out_, attribute);
 }
 
-Cell WindowsConsole::CursorPosition() const {
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!Info(info)) return {0, offset_};
-  return {info.dwCursorPosition.X, info.dwCursorPosition.Y + offset_};
-}
+Cell WindowsConsole::CursorPosition() const { return {cursor_.X, cursor_.Y + offset_}; }
+
+void WindowsConsole::PlaceCursor() { SetConsoleCursorPosition(out_, cursor_); }
 
 void WindowsConsole::SetCursorPosition(Cell cell) {
   MakeRoomFor(cell.row - offset_);
   // A row scrolled out of the buffer was settled: nothing is written there any more.
-  const int32_t physical = std::max(cell.row - offset_, 0);
-  const int32_t column = std::clamp(cell.column, 0, width_ - 1);
-  SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(column), Short(physical)});
+  const COORD wanted{static_cast<SHORT>(std::clamp(cell.column, 0, width_ - 1)),
+                     Short(std::max(cell.row - offset_, 0))};
+  if (wanted.X == cursor_.X && wanted.Y == cursor_.Y) return;
+  cursor_ = wanted;
+  PlaceCursor();
+}
+
+bool WindowsConsole::CursorAfter(std::wstring_view shown, COORD& cursor) const {
+  int32_t column = cursor_.X;
+  int32_t row = cursor_.Y;
+  for (const wchar_t unit : shown) {
+    if (unit == L'\n') {
+      column = 0;
+      ++row;
+    } else if (unit == L'\b') {
+      if (column == 0) return false;  // whether it goes up a row is the console's to say
+      --column;
+    } else if (unit == L'\t') {
+      column = (column / 8 + 1) * 8;
+      if (column >= width_) return false;
+    } else if (unit >= 0x20 && unit < 0x7F) {
+      // A character in the last column moves the cursor to the next row at once.
+      if (++column == width_) {
+        column = 0;
+        ++row;
+      }
+    } else {
+      return false;  // how many cells a character takes is the console's to say
+    }
+  }
+  cursor = COORD{static_cast<SHORT>(column), Short(row)};
+  return true;
 }
 
 void WindowsConsole::Write(std::u16string_view text) {
   const std::wstring shown = ShownText(text);
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!Info(info)) return;
   // Room first: a write that ran past the last row would scroll the buffer by itself.
-  MakeRoomFor(info.dwCursorPosition.Y + RowsAdvanced(shown, info.dwCursorPosition.X, width_));
-  NoteWritten(CursorPosition().row);
+  MakeRoomFor(cursor_.Y + RowsAdvanced(shown, cursor_.X, width_));
+  lowest_ = std::max(lowest_, cursor_.Y + offset_);
   std::wstring_view rest = shown;
   while (!rest.empty()) {
     size_t piece = std::min(rest.size(), kWritePiece);
@@ -139,22 +170,31 @@ void WindowsConsole::Write(std::u16string_view text) {
     if (!WriteConsoleW(out_, rest.data(), static_cast<DWORD>(piece), &written, nullptr)) break;
     rest.remove_prefix(piece);
   }
-  NoteWritten(CursorPosition().row);
+  COORD after;
+  if (CursorAfter(shown, after)) {
+    cursor_ = after;
+  } else {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (Info(info)) cursor_ = info.dwCursorPosition;
+  }
+  lowest_ = std::max(lowest_, cursor_.Y + offset_);
 }
-
-void WindowsConsole::NoteWritten(int32_t row) { lowest_ = std::max(lowest_, row); }
 
 void WindowsConsole::Scroll(Rect source, Cell destination, char16_t fill, Attribute fillAttribute) {
   const int64_t dx = int64_t{destination.column} - source.left;
   const int64_t dy = int64_t{destination.row} - source.top;
-  if (dy > 0 && dy < kMaxBufferRows && source.top <= lowest_) {
+  const bool movesWritten = source.top <= lowest_;
+  if (dy > 0 && dy < kMaxBufferRows && movesWritten) {
     // What moves down stays in the buffer: the lowest written row gets a row to go to.
     MakeRoomFor(lowest_ - offset_ + static_cast<int32_t>(dy));
   }
   const int64_t left = std::max<int64_t>(source.left, 0);
   const int64_t right = std::min<int64_t>(source.right, width_ - 1);
   const int64_t top = std::max<int64_t>(int64_t{source.top} - offset_, 0);
-  const int64_t bottom = std::min<int64_t>(int64_t{source.bottom} - offset_, height_ - 1);
+  // Clipped to the buffer (Wine refuses a source that reaches past it), and rows below the
+  // lowest written one are blank: moving them would change nothing.
+  const int64_t bottom = std::min<int64_t>(
+      {int64_t{source.bottom} - offset_, height_ - 1, std::max<int64_t>(lowest_ - offset_, top)});
   if (left > right || top > bottom) return;
   const int64_t toColumn = left + dx;
   const int64_t toRow = top + dy;
@@ -162,7 +202,6 @@ void WindowsConsole::Scroll(Rect source, Cell destination, char16_t fill, Attrib
       toRow > kMaxBufferRows) {
     return;
   }
-  // Wine refuses a source that reaches past the buffer, so the rectangle is clipped here.
   const SMALL_RECT rect{static_cast<SHORT>(left), static_cast<SHORT>(top),
                         static_cast<SHORT>(right), static_cast<SHORT>(bottom)};
   CHAR_INFO cell{};
@@ -170,7 +209,7 @@ void WindowsConsole::Scroll(Rect source, Cell destination, char16_t fill, Attrib
   cell.Attributes = fillAttribute;
   ScrollConsoleScreenBufferW(out_, &rect, nullptr,
                              COORD{static_cast<SHORT>(toColumn), static_cast<SHORT>(toRow)}, &cell);
-  if (dy > 0 && source.top <= lowest_) {
+  if (dy > 0 && movesWritten) {
     lowest_ = static_cast<int32_t>(std::min<int64_t>(lowest_ + dy, offset_ + height_ - 1));
   }
 }
@@ -203,8 +242,6 @@ void WindowsConsole::MakeRoomFor(int32_t physical) {
 }
 
 void WindowsConsole::ScrollOut(int32_t rows) {
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!Info(info)) return;
   const SMALL_RECT rest{0, Short(rows), static_cast<SHORT>(width_ - 1), Short(height_ - 1)};
   CHAR_INFO blank{};
   blank.Char.UnicodeChar = L' ';
@@ -212,8 +249,8 @@ void WindowsConsole::ScrollOut(int32_t rows) {
   if (rows < height_) ScrollConsoleScreenBufferW(out_, &rest, nullptr, COORD{0, 0}, &blank);
   offset_ += rows;
   // The cursor stays on its line, which has moved up with the rest.
-  const int32_t cursorRow = std::max<int32_t>(info.dwCursorPosition.Y - rows, 0);
-  SetConsoleCursorPosition(out_, COORD{info.dwCursorPosition.X, Short(cursorRow)});
+  cursor_.Y = Short(std::max<int32_t>(cursor_.Y - rows, 0));
+  PlaceCursor();
 }
 
 void WindowsConsole::Bell() {

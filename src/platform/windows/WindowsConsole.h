@@ -62,7 +62,11 @@ class WindowsConsole : public Console {
   void ScrollOut(int32_t rows);
   bool Info(CONSOLE_SCREEN_BUFFER_INFO& info) const;
   bool SetHeight(int32_t rows);
-  void NoteWritten(int32_t row);
+  /// Moves the console's cursor to the cached one (a buffer row).
+  void PlaceCursor();
+  /// The cursor after `shown` is written from the cached cursor, when plain ASCII text makes
+  /// that certain; false when the console has to be asked.
+  bool CursorAfter(std::wstring_view shown, COORD& cursor) const;
 
   HANDLE out_;
   HANDLE in_;
@@ -72,6 +76,9 @@ class WindowsConsole : public Console {
   int32_t offset_ = 0;   // the program's row of the buffer's row 0
   int32_t settled_ = 0;  // rows above this (program rows) are never written again
   int32_t lowest_ = 0;   // the lowest program row written to so far
+  // Where the console's cursor is (a buffer row): kept here, since every question to the console
+  // is a round trip to its host, and only this object moves the cursor.
+  COORD cursor_{0, 0};
   Attribute attribute_ = 7;
   WORD savedAttributes_ = 7;
   CONSOLE_CURSOR_INFO savedCursor_{25, TRUE};
