@@ -48,6 +48,7 @@ SystemFolder SystemFolderOf(std::u16string_view path, const DriveTable& drives) 
 }  // namespace
 
 void NormalisePath(std::u16string& path) {
+  RemoveForbiddenCharacters(path);
   if (path.size() > 1 && IsPathSeparator(path.back())) path.pop_back();
 }
 

@@ -7,8 +7,9 @@
 
 class DriveTable;
 
-/// Cleans the user's path in place: removes one trailing separator, but never turns the root
-/// into empty text. Every other character is kept: none is forbidden in a Linux name.
+/// Cleans the user's path in place: removes the characters no name on this system can hold
+/// (none on Linux, see RemoveForbiddenCharacters), then one trailing separator, but never turns
+/// a root ("/", "\\") into empty text.
 void NormalisePath(std::u16string& path);
 
 /// True when path names an existing item that is not a folder (links followed).

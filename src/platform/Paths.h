@@ -10,6 +10,11 @@
 char16_t PathSeparator();
 bool IsPathSeparator(char16_t unit);
 
+/// Removes from a path the user typed the characters that no name on this system can hold (none
+/// on Linux; on Windows line feed, carriage return, '"', '*', '<', '>', '?' and '|', except the
+/// '?' of a leading "\\?\"), as a stray quote from a shell's quoting would otherwise stay.
+void RemoveForbiddenCharacters(std::u16string& path);
+
 /// `folder`, a separator and `name`; no second separator when `folder` already ends in one
 /// (the root above all).
 std::u16string JoinPath(std::u16string_view folder, std::u16string_view name);

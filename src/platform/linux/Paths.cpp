@@ -60,6 +60,9 @@ char16_t PathSeparator() { return u'/'; }
 
 bool IsPathSeparator(char16_t unit) { return unit == u'/'; }
 
+// Every character but NUL can be in a Linux name, and NUL cannot reach the program's text.
+void RemoveForbiddenCharacters(std::u16string&) {}
+
 std::u16string JoinPath(std::u16string_view folder, std::u16string_view name) {
   std::u16string path;
   path.reserve(folder.size() + 1 + name.size());

@@ -43,6 +43,16 @@ char16_t PathSeparator() { return u'\\'; }
 
 bool IsPathSeparator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
 
+void RemoveForbiddenCharacters(std::u16string& path) {
+  constexpr std::u16string_view kForbidden = u"\n\r\"*<>?|";
+  const size_t keep = path.starts_with(u"\\\\?\\") ? 4 : 0;
+  std::u16string kept = path.substr(0, keep);
+  for (size_t i = keep; i < path.size(); ++i) {
+    if (kForbidden.find(path[i]) == std::u16string_view::npos) kept.push_back(path[i]);
+  }
+  path = std::move(kept);
+}
+
 std::u16string JoinPath(std::u16string_view folder, std::u16string_view name) {
   std::u16string path;
   path.reserve(folder.size() + 1 + name.size());

@@ -112,6 +112,8 @@ bool FullPathText(std::u16string_view path, std::u16string& full) {
     full = Resolve(root, rest);
     return true;
   }
+  // A share without its server or its name names nothing.
+  if (text.size() >= 2 && text[0] == u'\\' && text[1] == u'\\') return false;
   std::u16string base;
   std::u16string_view relative = text;
   if (StartsWithDrive(text)) {

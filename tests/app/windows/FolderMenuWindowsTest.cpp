@@ -1,0 +1,98 @@
+// The folder-menu entry on Windows: the command Explorer runs, in the user's half of the classes
+// root, and the box that tells the user when it changed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/FolderMenu.h"
+#include "fixtures/RecordingBox.h"
+#include "windows/RegistryRaw.h"
+
+namespace {
+
+constexpr char16_t kVerbKey[] = u"Software\\Classes\\Folder\\shell\\Quillbrook";
+constexpr char16_t kCommandKey[] = u"Software\\Classes\\Folder\\shell\\Quillbrook\\command";
+
+constexpr char16_t kCreated[] =
+    u"I've created an Explorer shell extension for you.\n\nYou can now scan Wavpack folders with "
+    u"right-click ->\n'Quillbrook' (as long as you keep the program\non your system).\n\nIf you "
+    u"move the program to another drive or folder later,\n just run it again to update the "
+    u"extension.\n";
+constexpr char16_t kUpdated[] =
+    u"I've updated the Explorer shell extension.\n\nYou can now scan Wavpack folders with "
+    u"right-click ->\n'Quillbrook' (as long as you keep the program\non your system).\n\nIf you "
+    u"move the program to another drive or folder later,\n just run it again to update the "
+    u"extension.\n";
+
+class FolderMenuWindowsTest : public testing::Test {
+ protected:
+  // The entry of the user running the tests is put back afterwards.
+  void SetUp() override {
+    hadEntry_ = wintest::ReadUserValue(kCommandKey, u"", savedType_, saved_);
+    wintest::DeleteUserKey(kVerbKey);
+  }
+  void TearDown() override {
+    wintest::DeleteUserKey(kVerbKey);
+    if (hadEntry_) wintest::WriteUserValue(kCommandKey, u"", savedType_, saved_);
+  }
+
+  void Run(const std::u16string& program) {
+    FolderMenuSetup setup;
+    setup.desktopSession = true;
+    setup.programPath = program;
+    setup.dataHome = u"C:\\Users\\someone\\AppData\\Roaming";
+    setup.box = &box_;
+    RegisterFolderMenu(setup);
+  }
+  std::string Stored(uint32_t* type = nullptr) const {
+    uint32_t valueType = 0;
+    std::string data;
+    if (!wintest::ReadUserValue(kCommandKey, u"", valueType, data)) return "(none)";
+    if (type) *type = valueType;
+    return data;
+  }
+
+  fixtures::RecordingBox box_;
+  bool hadEntry_ = false;
+  uint32_t savedType_ = 0;
+  std::string saved_;
+};
+
+TEST_F(FolderMenuWindowsTest, FirstRunCreatesTheCommandAndSaysSo) {
+  Run(u"C:\\Program Files\\Quillbrook\\quillbrook.exe");
+  uint32_t type = 0;
+  EXPECT_EQ(Stored(&type),
+            wintest::StringData(u"\"C:\\Program Files\\Quillbrook\\quillbrook.exe\" \"%1\""));
+  EXPECT_EQ(type, 1u);  // REG_SZ
+  ASSERT_EQ(box_.shown.size(), 1u);
+  EXPECT_EQ(box_.shown[0].title, u"Quillbrook:");
+  EXPECT_EQ(box_.shown[0].text, kCreated);
+  EXPECT_EQ(box_.shown[0].icon, BoxIcon::Exclamation);
+}
+
+TEST_F(FolderMenuWindowsTest, OnlyAChangeIsWrittenAndTold) {
+  Run(u"C:\\Tools\\quillbrook.exe");
+  Run(u"C:\\Tools\\quillbrook.exe");  // the same place: nothing to tell
+  ASSERT_EQ(box_.shown.size(), 1u);
+  Run(u"D:\\Moved\\quillbrook.exe");
+  ASSERT_EQ(box_.shown.size(), 2u);
+  EXPECT_EQ(box_.shown[1].text, kUpdated);
+  EXPECT_EQ(Stored(), wintest::StringData(u"\"D:\\Moved\\quillbrook.exe\" \"%1\""));
+  Run(u"d:\\Moved\\quillbrook.exe");  // a difference in letter case is a difference
+  ASSERT_EQ(box_.shown.size(), 3u);
+  EXPECT_EQ(box_.shown[2].text, kUpdated);
+}
+
+TEST_F(FolderMenuWindowsTest, AValueOfAnotherTypeIsRewrittenAsCreated) {
+  ASSERT_TRUE(
+      wintest::WriteUserValue(kCommandKey, u"", 2 /* REG_EXPAND_SZ */,
+                              wintest::StringData(u"\"C:\\Tools\\quillbrook.exe\" \"%1\"")));
+  Run(u"C:\\Tools\\quillbrook.exe");
+  uint32_t type = 0;
+  Stored(&type);
+  EXPECT_EQ(type, 1u);
+  ASSERT_EQ(box_.shown.size(), 1u);
+  EXPECT_EQ(box_.shown[0].text, kCreated);
+}
+
+}  // namespace
