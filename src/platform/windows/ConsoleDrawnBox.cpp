@@ -8,7 +8,9 @@ void ConsoleDrawnBox::Show(std::u16string_view title, std::u16string_view text, 
   const ScreenBuffer box = ConsoleMessageBox::Layout(title, text, console_.Width());
   const Attribute before = console_.TextAttribute();
   if (console_.CursorPosition().column != 0) console_.Write(u"\n");
-  for (int32_t row = box.FirstRow(); row < box.EndRow(); ++row) {
+  int32_t end = box.EndRow();
+  while (end > box.FirstRow() && box.Row(end - 1).empty()) --end;
+  for (int32_t row = box.FirstRow(); row < end; ++row) {
     std::u16string run;
     Attribute runAttribute = 0;
     for (const ScreenCell& cell : box.Row(row)) {
