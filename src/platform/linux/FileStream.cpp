@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/Paths.h"
@@ -25,7 +27,66 @@ void CommitFolderOf(std::u16string_view path) {
   }
 }
 
+// The system's words for an error number, in English whatever the locale.
+std::u16string ErrorText(int error) {
+  const char* text = ::strerrordesc_np(error);
+  if (text != nullptr) return DecodeBytes(text);
+  return DecodeBytes("error " + std::to_string(error));
+}
+
 }  // namespace
+
+OpenedToRead OpenFileToRead(std::u16string_view path) {
+  OpenedToRead result;
+  const std::string bytes = EncodeBytes(path);
+  if (bytes.empty() || bytes.find('\0') != std::string::npos) return result;
+  // Non-blocking, so that a FIFO or device that carries the name cannot stall the caller.
+  const int fd = ::open(bytes.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  struct stat st;
+  if (fd < 0) {
+    const int error = errno;
+    // Only a file that is there and regular was refused; a folder of mode 000 is no file.
+    if (::stat(bytes.c_str(), &st) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return result;
+    } else if (!S_ISREG(st.st_mode)) {
+      result.outcome = OpenOutcome::NotAFile;
+      return result;
+    }
+    result.outcome = OpenOutcome::Refused;
+    result.reason = ErrorText(error);
+    return result;
+  }
+  const bool examined = ::fstat(fd, &st) == 0;
+  if (examined && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    result.outcome = OpenOutcome::NotAFile;
+    return result;
+  }
+  std::FILE* file = nullptr;
+  if (examined) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status != -1 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0) file = ::fdopen(fd, "rb");
+  }
+  if (file == nullptr) {
+    const int error = errno != 0 ? errno : EIO;
+    ::close(fd);
+    result.outcome = OpenOutcome::Refused;
+    result.reason = ErrorText(error);
+    return result;
+  }
+  result.file = file;
+  result.outcome = OpenOutcome::Opened;
+  return result;
+}
+
+size_t ReadStream(std::FILE* file, void* data, size_t count, std::u16string& failure) {
+  // Each read tells of its own failure, not of an earlier one.
+  std::clearerr(file);
+  errno = 0;
+  const size_t n = std::fread(data, 1, count, file);
+  if (n < count && std::ferror(file)) failure = ErrorText(errno != 0 ? errno : EIO);
+  return n;
+}
 
 std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access) {
   const std::string bytes = EncodeBytes(path);
