@@ -3,6 +3,7 @@
 #include <wavpack/wavpack.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "app/BadFileList.h"
 #include "app/Colours.h"
@@ -159,7 +160,7 @@ bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
       slot.thread->GetState() != NamedThread::State::Stopped || slot.thread->Start();
 
   char openError[256] = {};
-  slot.wavpack = OpenForCheck(path, openError);
+  slot.wavpack = OpenForCheck(path, openError, &slot.reads, hooks_.read);
 
   const bool oldFormat = slot.wavpack != nullptr && WavpackGetVersion(slot.wavpack) < 4;
   DrawFileLine(console_, nextIndex_ + 1, files_.Count(), name, oldFormat);
@@ -224,6 +225,13 @@ FileFacts CheckRun::FactsOf(WorkerSlot& slot) {
   facts.headerSamples = HeaderCount(slot.wavpack);
   facts.decodedSamples = slot.samplesDecoded.load(std::memory_order_relaxed);
   facts.badBlocks = WavpackGetNumErrors(slot.wavpack);
+  // Last, as reading the stored digest above may itself fail.
+  const auto shown = [](const std::optional<std::u16string>& reason) {
+    return reason ? std::optional<std::u16string>(DisplaySafeText(*reason)) : std::nullopt;
+  };
+  facts.readFailure = shown(slot.reads.fileFailure);
+  facts.correctionReadFailure = shown(slot.reads.correctionFailure);
+  facts.correctionUnused = CorrectionFileUnused(slot.wavpack, slot.reads);
   return facts;
 }
 

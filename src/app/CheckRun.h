@@ -10,6 +10,7 @@
 
 #include "app/Verdict.h"
 #include "platform/Cell.h"
+#include "verify/WavpackFile.h"
 #include "verify/WorkerSlot.h"
 
 class Console;
@@ -20,6 +21,8 @@ class DecodeBuffers;
 /// What the loop needs from the world beyond the console and the files; tests replace it.
 struct CheckHooks {
   std::function<void()> alertBeep;
+  /// Reads the checked files; null reads them as they are (tests put faults in).
+  StreamReader read = nullptr;
 };
 
 /// min(processors, 4, files), at least 1 when there are files.

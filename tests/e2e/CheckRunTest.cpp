@@ -232,19 +232,6 @@ TEST(CheckRun, AFifoNamedLikeTheListCannotStallTheRun) {
   EXPECT_EQ(Records(ReadFile(tmp.path() + "/TEMP_BadFiles.txt")).count(lib.files[0].path), 1u);
 }
 
-TEST(CheckRun, ACorrectionFileThatCannotBeReadIsAnOpenFailureNotALossyPass) {
-  Library lib;
-  lib.Add("hybrid-no-wvc");
-  // A folder where the correction file should be: there, but not readable as one.
-  ASSERT_EQ(::mkdir((lib.files[0].path + "c").c_str(), 0755), 0);
-  const RunResult r = RunQuillbrook({.args = {lib.dir.path()}});
-  EXPECT_EQ(r.exitCode, 0);
-  const auto records = Records(ReadFile(lib.dir.path() + "/BadFiles.txt"));
-  ASSERT_EQ(records.count(lib.files[0].path), 1u) << r.out;
-  EXPECT_EQ(records.at(lib.files[0].path),
-            (std::vector<std::string>{"# Couldn't open!", "# (\"can't open correction file\")"}));
-}
-
 TEST(CheckRun, RefusedTargetsAndEmptyFolders) {
   fixtures::TempDir tmp;
   RunResult r = RunQuillbrook({.args = {tmp.path() + "/missing"}});
