@@ -142,56 +142,80 @@ TEST_F(CorrectionFileTest, TheNameAsGivenWinsAndOnlyARegularFileCounts) {
 }
 
 TEST_F(CorrectionFileTest, WhatStandsWhereTheCorrectionFileWouldBe) {
-  enum Stand { Folder, DanglingLink, Empty };
+  enum Stand { Folder, DanglingLink, Empty, Text, Foreign };
   const struct {
     const char* what;
     const char* kind;
     Stand stand;
+    bool opens;
     bool lossless;  // the digest is compared
     bool offered;   // a correction file was handed to the library
     bool unused;    // ... and it did not take it
+    bool bad;
   } rows[] = {
       // A file that is not hybrid needs no correction file, whatever has its name.
-      {"lossless beside a folder", "int16", Folder, true, false, false},
-      {"lossless beside a dangling link", "int16", DanglingLink, true, false, false},
-      {"lossless beside an empty file", "int16", Empty, true, false, false},
+      {"lossless beside a folder", "int16", Folder, true, true, false, false, false},
+      {"lossless beside a dangling link", "int16", DanglingLink, true, true, false, false, false},
+      {"lossless beside an empty file", "int16", Empty, true, true, false, false, false},
+      {"lossless beside a text file", "int16", Text, true, true, false, false, false},
       // A hybrid file beside something that is no file has no correction file: checked lossy.
-      {"hybrid beside a folder", "hybrid-no-wvc", Folder, false, false, false},
-      {"hybrid beside a dangling link", "hybrid-no-wvc", DanglingLink, false, false, false},
+      {"hybrid beside a folder", "hybrid-no-wvc", Folder, true, false, false, false, false},
+      {"hybrid beside a dangling link", "hybrid-no-wvc", DanglingLink, true, false, false, false,
+       false},
       // One the library does not take is reported.
-      {"hybrid beside an empty file", "hybrid-no-wvc", Empty, false, true, true},
+      {"hybrid beside an empty file", "hybrid-no-wvc", Empty, true, false, true, true, true},
+      // One that is not its own is refused by the library or fails its blocks.
+      {"hybrid beside a text file", "hybrid-no-wvc", Text, false, false, false, false, true},
+      {"hybrid beside another's correction file", "hybrid-no-wvc", Foreign, true, true, true, false,
+       true},
   };
+  // Another recording's correction file: other audio in blocks of the same size.
+  Expected other;
+  std::string otherError;
+  fixtures::AudioSpec otherAudio = fixtures::FindKind("hybrid")->audio;
+  otherAudio.frames = 44100;
+  otherAudio.seed = 99;
+  ASSERT_TRUE(fixtures::WriteWavpack(Path("other.wv"), otherAudio,
+                                     fixtures::FindKind("hybrid")->encode, &other, &otherError))
+      << otherError;
   int n = 0;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     const std::string wv = Path("f" + std::to_string(n++) + ".wv");
     Expected e;
     std::string error;
-    ASSERT_TRUE(fixtures::WriteWavpack(wv, fixtures::FindKind(row.kind)->audio,
-                                       fixtures::FindKind(row.kind)->encode, &e, &error))
+    fixtures::AudioSpec audio = fixtures::FindKind(row.kind)->audio;
+    audio.frames = 44100;
+    ASSERT_TRUE(fixtures::WriteWavpack(wv, audio, fixtures::FindKind(row.kind)->encode, &e, &error))
         << error;
     const std::string wvc = wv + "c";
     switch (row.stand) {
       case Folder: ASSERT_EQ(::mkdir(wvc.c_str(), 0755), 0); break;
       case DanglingLink: ASSERT_EQ(::symlink("nowhere", wvc.c_str()), 0); break;
       case Empty: ASSERT_TRUE(fixtures::WriteFile(wvc, "", &error)) << error; break;
+      case Text: ASSERT_TRUE(fixtures::WriteNotWavpack(wvc, &error)) << error; break;
+      case Foreign: ASSERT_EQ(::link(other.wvcPath.c_str(), wvc.c_str()), 0); break;
     }
     const Observed o = worker_.Check(wv);
-    ASSERT_TRUE(o.opened) << o.openError;
-    EXPECT_EQ(o.md5Check, row.lossless);
-    EXPECT_EQ(o.reads.correctionOpened, row.offered);
-    EXPECT_EQ(o.correctionUnused, row.unused);
-    EXPECT_FALSE(o.mode & MODE_WVC);
-    EXPECT_EQ(Bad(o), row.unused);
-    EXPECT_EQ(o.decodedSamples, static_cast<uint64_t>(e.decodedSamples));
+    EXPECT_EQ(o.opened, row.opens) << o.openError;
+    EXPECT_EQ(Bad(o), row.bad);
+    if (!o.opened) {
+      EXPECT_EQ(o.openError, "not compatible with this version of correction file!");
+    } else {
+      EXPECT_EQ(o.md5Check, row.lossless);
+      EXPECT_EQ(o.reads.correctionOpened, row.offered);
+      EXPECT_EQ(o.correctionUnused, row.unused);
+      EXPECT_EQ((o.mode & MODE_WVC) != 0, row.offered && !row.unused);
+      EXPECT_EQ(o.decodedSamples, static_cast<uint64_t>(e.decodedSamples));
+    }
 
-    if (!verifytest::HaveWvunpack() || row.stand != Empty) continue;
-    // wvunpack checks the lossy audio beside an empty correction file and calls it fine; here it
-    // is bad, as its lossless audio was never verified.
+    if (!verifytest::HaveWvunpack() || row.stand == Folder || row.stand == DanglingLink) continue;
+    // wvunpack finds the same files under these names. It agrees, but for the empty correction
+    // file: it checks the lossy audio and calls that fine, where the lossless audio was never
+    // verified.
     const verifytest::WvunpackResult peer = verifytest::RunWvunpack(wv);
     ASSERT_TRUE(peer.ran);
-    EXPECT_EQ(peer.exitCode, 0) << peer.output;
-    EXPECT_EQ(peer.unpacked == peer.original, row.lossless) << peer.output;
+    EXPECT_EQ(peer.exitCode != 0, row.bad && !row.unused) << peer.output;
   }
 }
 
