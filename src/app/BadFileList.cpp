@@ -1,21 +1,35 @@
 #include "app/BadFileList.h"
 
+#include "discovery/FallbackPath.h"
 #include "platform/ConsoleText.h"
 #include "platform/FileStream.h"
 #include "platform/Paths.h"
 
 namespace {
+
 constexpr size_t kBufferBytes = 64 * 1024;
+// A fallback name can be taken between the check and the create; try the next free one.
+constexpr int kFallbackTries = 16;
+
 }  // namespace
 
 BadFileList::~BadFileList() { Close(); }
 
-bool BadFileList::Create(const std::u16string& path, bool exclusive) {
+bool BadFileList::Create(std::u16string_view folder) {
+  if (CreateAt(JoinPath(folder, u"BadFiles.txt"), false)) return true;
+  for (int i = 0; i < kFallbackTries; ++i) {
+    if (CreateAt(FallbackBadListPath(), true)) return true;
+  }
+  return false;
+}
+
+bool BadFileList::CreateAt(const std::u16string& path, bool exclusive) {
   Close();
+  path_ = path;
   file_ = OpenRegularFile(path, exclusive ? FileAccess::CreateNew : FileAccess::CreateOrEmpty);
   if (file_ == nullptr) return false;
   // Room for the longest path and a whole problem group, so that nothing reaches the disk
-  // before the group's own flush.
+  // before the group's own commit.
   std::setvbuf(file_, nullptr, _IOFBF, kBufferBytes);
   return true;
 }
@@ -25,7 +39,7 @@ bool BadFileList::Put(const std::string& bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
 }
 
-bool BadFileList::WritePath(std::u16string_view path) {
+bool BadFileList::StartRecord(std::u16string_view path) {
   std::u16string shown(path);
   for (char16_t& ch : shown) {
     if (IsControlChar(ch)) ch = u'?';
@@ -45,11 +59,30 @@ bool BadFileList::WriteText(std::u16string_view text) {
   return Put(bytes);
 }
 
-bool BadFileList::Flush() { return file_ != nullptr && CommitToDisk(file_); }
+bool BadFileList::WriteProblemGroup(const std::vector<ProblemLine>& lines) {
+  for (const ProblemLine& line : lines) {
+    if (!WriteText(u"# " + LineText(line) + u"\n")) return false;
+  }
+  // Each problem is on the disk before the run goes on.
+  return Commit();
+}
+
+bool BadFileList::WriteOpenFailure(std::u16string_view path, std::u16string_view reason) {
+  return StartRecord(path) && WriteText(u"# Couldn't open!\n") &&
+         WriteText(u"# (\"" + std::u16string(reason) + u"\")\n") && Commit();
+}
+
+bool BadFileList::Commit() { return file_ != nullptr && CommitToDisk(file_); }
 
 bool BadFileList::Close() {
   if (file_ == nullptr) return true;
   const bool ok = std::fclose(file_) == 0;
   file_ = nullptr;
   return ok;
+}
+
+void BadFileList::Delete() {
+  Close();
+  // A list that cannot be deleted is only left behind; the run's verdicts stand.
+  RemoveFile(path_);
 }

@@ -3,8 +3,6 @@
 #include <wavpack/wavpack.h>
 
 #include <algorithm>
-#include <cstring>
-#include <initializer_list>
 
 #include "app/BadFileList.h"
 #include "app/Colours.h"
@@ -27,23 +25,6 @@ namespace {
 // Live lines are redrawn at most this often, which sets the spinner's pace.
 constexpr uint32_t kDrawPeriodMs = 16;
 
-// Rows a line takes when written from column 0 at this width; a line that fills the last
-// column moves the cursor on before its line feed, as the console does.
-int32_t RowsNeeded(const std::u16string& text, int32_t width) {
-  int32_t column = 0;
-  for (char16_t ch : text) column = (ch == u'\t') ? (column / 8 + 1) * 8 : column + 1;
-  return width > 0 ? column / width + 1 : 1;
-}
-
-void AppendHex(std::u16string& line, const uint8_t digest[16]) {
-  static const char16_t kHex[] = u"0123456789abcdef";
-  line.resize(6);
-  for (int i = 0; i < 16; ++i) {
-    line.push_back(kHex[digest[i] >> 4]);
-    line.push_back(kHex[digest[i] & 15]);
-  }
-}
-
 uint64_t HeaderCount(WavpackContext* wpc) {
   const int64_t n = WavpackGetNumSamples64(wpc);
   return n < 0 ? kUnknownSampleCount : static_cast<uint64_t>(n);
@@ -55,8 +36,6 @@ uint32_t SlotCountFor(uint32_t processorCount, uint32_t fileCount) {
   const uint32_t limit = std::min<uint32_t>(std::max<uint32_t>(processorCount, 1), 4);
   return fileCount < limit ? fileCount : limit;
 }
-
-const char16_t* PluralSuffix(int64_t n) { return n == 1 ? u"" : u"s"; }
 
 void AlertBeep() {
   Tone tones[48];
@@ -168,9 +147,7 @@ bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
   const std::u16string_view name = ItemName(path);
 
   if (!EqualsFolded(folder, currentFolder_)) {
-    console_.SetTextAttribute(colour::kBrightWhite);
-    const bool endsInColon = !folder.empty() && folder.back() == u':';
-    console_.Write(FormatText(u"\n> %s%s\n", DisplaySafeText(folder), endsInColon ? u"" : u":"));
+    DrawFolderHeader(console_, folder);
     currentFolder_ = folder;
   }
 
@@ -184,29 +161,16 @@ bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
   char openError[256] = {};
   slot.wavpack = OpenForCheck(path, openError);
 
-  console_.SetTextAttribute(colour::kBrightWhite);
-  console_.Write(FormatText(u"% 4i", nextIndex_ + 1));
-  console_.SetTextAttribute(colour::kGrey);
-  console_.Write(FormatText(u"/%i:  ", files_.Count()));
   const bool oldFormat = slot.wavpack != nullptr && WavpackGetVersion(slot.wavpack) < 4;
-  console_.SetTextAttribute(oldFormat ? colour::kYellow : colour::kGrey);
-  console_.Write(DisplaySafeText(name));
+  DrawFileLine(console_, nextIndex_ + 1, files_.Count(), name, oldFormat);
 
   if (slot.wavpack == nullptr) {
     ++nextIndex_;
     return ReportOpenFailure(path, openError);
   }
 
-  KeepRoomForLiveLine(console_);
-  slot.linePos = console_.CursorPosition();
-  console_.Write(u"\n");
-  nextLinePos_ = console_.CursorPosition();
-
+  StartLiveLine(console_, slot, nextLinePos_);
   slot.fileIndex = nextIndex_;
-  slot.spinIndex = 0;
-  slot.spinRounds = 0;
-  slot.digitShown = false;
-  slot.spinBright = true;
   slot.startMark.Restart();
   slot.samplesDecoded.store(0, std::memory_order_relaxed);
   slot.state.store(Running, std::memory_order_release);
@@ -229,11 +193,7 @@ bool CheckRun::ReportOpenFailure(const std::u16string& path, const char* openErr
   console_.Write(u"\n\t\tCouldn't open!\n");
   console_.SetTextAttribute(colour::kRed);
   console_.Write(FormatText(u"\t\t (\"%s\")\n", reason));
-  // The record goes to the disk whole: a run stopped now cannot leave half of it behind.
-  if (!badList_.WritePath(path) || !badList_.WriteText(u"# Couldn't open!\n") ||
-      !badList_.WriteText(FormatText(u"# (\"%s\")\n", reason)) || !badList_.Flush()) {
-    return false;
-  }
+  if (!badList_.WriteOpenFailure(path, reason)) return false;
   nextLinePos_ = console_.CursorPosition();
   ++badCount_;
   Show();
@@ -241,118 +201,42 @@ bool CheckRun::ReportOpenFailure(const std::u16string& path, const char* openErr
   return true;
 }
 
-void CheckRun::PrintInserted(int32_t& row, std::initializer_list<Segment> segments) {
-  std::u16string whole;
-  for (const Segment& segment : segments) whole += segment.text;
-  const int32_t rows = RowsNeeded(whole, console_.Width());
-  for (int32_t k = 0; k < rows; ++k) {
-    InsertConsoleLine(console_, row, slots_.get(), slotCount_, nextLinePos_);
-  }
-  console_.SetCursorPosition({0, row});
-  for (const Segment& segment : segments) {
-    console_.SetTextAttribute(segment.colour);
-    console_.Write(segment.text);
-  }
-  console_.Write(u"\n");
-  row += rows;
+void CheckRun::ShowProblemLine(int32_t& row, const ProblemLine& line) {
+  DrawProblemLine(console_, row, line, slots_.get(), slotCount_, nextLinePos_);
 }
 
-bool CheckRun::ReportProblem(int32_t& row, std::initializer_list<ProblemLine> lines) {
-  for (const ProblemLine& line : lines) {
-    PrintInserted(row, line.shown);
-    if (!badList_.WriteText(line.listed + u"\n")) return false;
-  }
-  // Each problem is on the disk before the run goes on.
-  if (!badList_.Flush()) return false;
+bool CheckRun::ReportProblem(int32_t& row, const std::vector<ProblemLine>& lines) {
+  for (const ProblemLine& line : lines) ShowProblemLine(row, line);
+  if (!badList_.WriteProblemGroup(lines)) return false;
   Show();
   hooks_.alertBeep();
   return true;
 }
 
+FileFacts CheckRun::FactsOf(WorkerSlot& slot) {
+  FileFacts facts;
+  // The worker decided from the file's mode whether to hash.
+  facts.hashed = slot.hashed;
+  if (facts.hashed) {
+    md5_digest(&slot.md5, facts.computed.size(), facts.computed.data());
+    facts.storedReadable = WavpackGetMD5Sum(slot.wavpack, facts.stored.data()) != 0;
+  }
+  facts.headerSamples = HeaderCount(slot.wavpack);
+  facts.decodedSamples = slot.samplesDecoded.load(std::memory_order_relaxed);
+  facts.badBlocks = WavpackGetNumErrors(slot.wavpack);
+  return facts;
+}
+
 bool CheckRun::Judge(WorkerSlot& slot) {
-  WavpackContext* wpc = slot.wavpack;
-  console_.SetCursorPosition(slot.linePos);
-  console_.Write(u"  ");
-
-  std::u16string dataLine = u"data: 00000000000000000000000000000000";
-  std::u16string md5Line = u" md5: 00000000000000000000000000000000";
-  bool md5Unreadable = false;
-  bool md5Mismatch = false;
-  // The worker decided from the file's mode whether to hash; only a digest it computed
-  // can be compared.
-  if (slot.hashed) {
-    uint8_t computed[16];
-    uint8_t stored[16];
-    md5_digest(&slot.md5, sizeof computed, computed);
-    if (!WavpackGetMD5Sum(wpc, stored)) {
-      md5Unreadable = true;
-    } else {
-      AppendHex(dataLine, computed);
-      AppendHex(md5Line, stored);
-      md5Mismatch = std::memcmp(computed, stored, sizeof computed) != 0;
-    }
-  }
-
-  const uint64_t expected = HeaderCount(wpc);
-  const uint64_t decoded = slot.samplesDecoded.load(std::memory_order_relaxed);
-  const bool countKnown = expected != kUnknownSampleCount;
-  const int badBlocks = WavpackGetNumErrors(wpc);
-  const bool countWrong = countKnown && decoded != expected;
-  const bool bad = countWrong || badBlocks != 0 || md5Unreadable || md5Mismatch;
-
-  if (bad) {
-    console_.Write(u"   \n");
-  } else {
-    console_.SetTextAttribute(colour::kBrightGreen);
-    console_.Write(u"OK \n");
-  }
+  const Verdict verdict = JudgeFile(FactsOf(slot));
+  DrawVerdictMark(console_, slot.linePos, verdict.Bad());
   int32_t row = slot.linePos.row + 1;
-
-  if (!countKnown) {
-    PrintInserted(row, {{colour::kYellow, u"\t\tsample count unknown (-1)"}});
-  }
-  if (!bad) {
-    console_.SetTextAttribute(colour::kGrey);
-    CloseFile(slot);
-    return true;
-  }
-
-  ++badCount_;
-  if (!badList_.WritePath(files_.PathAt(slot.fileIndex))) return false;
-  if (countWrong) {
-    const bool smaller = decoded < expected;
-    const std::u16string head =
-        smaller ? u"File smaller than expected  " : u"File larger than expected  ";
-    const std::u16string counts = FormatText(smaller ? u"(%s < %s frames)." : u"(%s > %s frames).",
-                                             GroupedNumber(static_cast<int64_t>(decoded)),
-                                             GroupedNumber(static_cast<int64_t>(expected)));
-    if (!ReportProblem(
-            row, {{{{colour::kGrey, u"\t\t"}, {colour::kBrightRed, head}, {colour::kRed, counts}},
-                   u"# " + head + counts}})) {
-      return false;
-    }
-  }
-  if (badBlocks != 0) {
-    const std::u16string text =
-        FormatText(u"File has %i bad block%s.", badBlocks, PluralSuffix(badBlocks));
-    if (!ReportProblem(row,
-                       {{{{colour::kGrey, u"\t\t"}, {colour::kBrightRed, text}}, u"# " + text}})) {
-      return false;
-    }
-  }
-  if (md5Unreadable) {
-    const std::u16string text = u"Couldn't read MD5 hash.";
-    if (!ReportProblem(row,
-                       {{{{colour::kGrey, u"\t\t"}, {colour::kBrightRed, text}}, u"# " + text}})) {
-      return false;
-    }
-  } else if (md5Mismatch) {
-    const std::u16string text = u"Data didn't match stored MD5 hash.";
-    if (!ReportProblem(row,
-                       {{{{colour::kGrey, u"\t\t "}, {colour::kCyan, md5Line}}, u"#  " + md5Line},
-                        {{{colour::kGrey, u"\t\t "}, {colour::kCyan, dataLine}}, u"#  " + dataLine},
-                        {{{colour::kGrey, u"\t\t"}, {colour::kBrightRed, text}}, u"# " + text}})) {
-      return false;
+  if (!verdict.lengthKnown) ShowProblemLine(row, UnknownLengthLine());
+  if (verdict.Bad()) {
+    ++badCount_;
+    if (!badList_.StartRecord(files_.PathAt(slot.fileIndex))) return false;
+    for (const Problem problem : verdict.problems) {
+      if (!ReportProblem(row, ProblemLines(verdict, problem))) return false;
     }
   }
   console_.SetTextAttribute(colour::kGrey);

@@ -4,10 +4,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/Verdict.h"
 #include "platform/Cell.h"
 #include "verify/WorkerSlot.h"
 
@@ -23,9 +24,6 @@ struct CheckHooks {
 
 /// min(processors, 4, files), at least 1 when there are files.
 uint32_t SlotCountFor(uint32_t processorCount, uint32_t fileCount);
-
-/// "" for 1, else "s".
-const char16_t* PluralSuffix(int64_t n);
 
 /// The alert sound: 24 pairs of 50 Hz and 51 Hz tones, 10 ms each; silent without a device.
 void AlertBeep();
@@ -50,19 +48,14 @@ class CheckRun {
   bool AnySlotBusy() const;
   bool Assign(WorkerSlot& slot, uint32_t index);
   bool ReportOpenFailure(const std::u16string& path, const char* openError);
+  /// What the finished slot's worker found and the file says of itself.
+  static FileFacts FactsOf(WorkerSlot& slot);
+  /// Judges the finished slot's file, shows and lists the verdict, and frees the slot.
   bool Judge(WorkerSlot& slot);
-  struct Segment {
-    uint16_t colour;
-    std::u16string text;
-  };
-  struct ProblemLine {
-    std::initializer_list<Segment> shown;
-    std::u16string listed;
-  };
-  /// Opens rows at `row` for one console line and prints it there; `row` moves past it.
-  void PrintInserted(int32_t& row, std::initializer_list<Segment> segments);
+  /// A line under a judged file, in rows opened at `row`; `row` moves past it.
+  void ShowProblemLine(int32_t& row, const ProblemLine& line);
   /// One problem group: its lines under the file's line and in the list, committed, sounded.
-  bool ReportProblem(int32_t& row, std::initializer_list<ProblemLine> lines);
+  bool ReportProblem(int32_t& row, const std::vector<ProblemLine>& lines);
   void CloseFile(WorkerSlot& slot);
   void CheckOnThisThread(WorkerSlot& slot);
   void Show();

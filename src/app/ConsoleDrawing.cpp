@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/Colours.h"
+#include "platform/ConsoleText.h"
 #include "support/text/Format.h"
 
 namespace {
@@ -14,6 +15,25 @@ constexpr uint32_t kDigitDelayMs = 3000;
 void WriteIn(Console& console, Attribute attribute, std::u16string_view text) {
   console.SetTextAttribute(attribute);
   console.Write(text);
+}
+
+Attribute ColourOf(Emphasis emphasis) {
+  switch (emphasis) {
+    case Emphasis::Plain: return colour::kGrey;
+    case Emphasis::Alarm: return colour::kBrightRed;
+    case Emphasis::Detail: return colour::kRed;
+    case Emphasis::Digest: return colour::kCyan;
+    case Emphasis::Warning: return colour::kYellow;
+  }
+  return colour::kGrey;
+}
+
+// Rows a line takes when written from column 0 at this width; a line that fills the last
+// column moves the cursor on before its line feed, as the console does.
+int32_t RowsNeeded(std::u16string_view text, int32_t width) {
+  int32_t column = 0;
+  for (char16_t ch : text) column = (ch == u'\t') ? (column / 8 + 1) * 8 : column + 1;
+  return width > 0 ? column / width + 1 : 1;
 }
 
 // The colour index runs 0..4..0..4; each arrival at 4 is one round; five rounds.
@@ -125,4 +145,50 @@ int32_t SettledRow(const WorkerSlot* slots, uint32_t slotCount, Cell nextLinePos
 
 void KeepRoomForLiveLine(Console& console) {
   if (console.CursorPosition().column + kLiveLineCells >= console.Width()) console.Write(u"\n");
+}
+
+void StartLiveLine(Console& console, WorkerSlot& slot, Cell& nextLinePos) {
+  KeepRoomForLiveLine(console);
+  slot.linePos = console.CursorPosition();
+  console.Write(u"\n");
+  nextLinePos = console.CursorPosition();
+  slot.spinIndex = 0;
+  slot.spinRounds = 0;
+  slot.digitShown = false;
+  slot.spinBright = true;
+}
+
+void DrawFolderHeader(Console& console, std::u16string_view folder) {
+  const bool endsInColon = !folder.empty() && folder.back() == u':';
+  WriteIn(console, colour::kBrightWhite,
+          FormatText(u"\n> %s%s\n", DisplaySafeText(folder), endsInColon ? u"" : u":"));
+}
+
+void DrawFileLine(Console& console, uint32_t number, uint32_t count, std::u16string_view name,
+                  bool oldFormat) {
+  WriteIn(console, colour::kBrightWhite, FormatText(u"% 4i", number));
+  WriteIn(console, colour::kGrey, FormatText(u"/%i:  ", count));
+  WriteIn(console, oldFormat ? colour::kYellow : colour::kGrey, DisplaySafeText(name));
+}
+
+void DrawVerdictMark(Console& console, Cell linePos, bool bad) {
+  console.SetCursorPosition(linePos);
+  console.Write(u"  ");
+  if (bad) {
+    console.Write(u"   \n");
+  } else {
+    WriteIn(console, colour::kBrightGreen, u"OK \n");
+  }
+}
+
+void DrawProblemLine(Console& console, int32_t& row, const ProblemLine& line, WorkerSlot* slots,
+                     uint32_t slotCount, Cell& nextLinePos) {
+  const std::u16string whole = u"\t\t" + LineText(line);
+  const int32_t rows = RowsNeeded(whole, console.Width());
+  for (int32_t k = 0; k < rows; ++k) InsertConsoleLine(console, row, slots, slotCount, nextLinePos);
+  console.SetCursorPosition({0, row});
+  WriteIn(console, colour::kGrey, u"\t\t");
+  for (const LinePiece& piece : line) WriteIn(console, ColourOf(piece.emphasis), piece.text);
+  console.Write(u"\n");
+  row += rows;
 }

@@ -1,13 +1,13 @@
 #pragma once
-// What the check run draws on the console besides plain text: the banner with its animated
-// dot, the live line of a running slot, and line insertion that keeps remembered cells valid.
+// What the check run draws on the console: the banner with its animated dot, folder headers
+// and file lines, the live line of a running slot, the verdict, and line insertion that keeps
+// remembered cells valid.
 #include <cstdint>
+#include <string_view>
 
+#include "app/Verdict.h"
 #include "platform/Console.h"
 #include "verify/WorkerSlot.h"
-
-/// Header sample count meaning "unknown" (the library's -1).
-inline constexpr uint64_t kUnknownSampleCount = UINT64_MAX;
 
 /// Cells the live line and the verdict use after a file name: "  ", digit, space, spinner.
 inline constexpr int32_t kLiveLineCells = 5;
@@ -41,3 +41,27 @@ int32_t SettledRow(const WorkerSlot* slots, uint32_t slotCount, Cell nextLinePos
 /// After a file name: starts a new row when fewer than kLiveLineCells cells are left on this
 /// one, so that the spinner and the verdict never spill into the next file's line.
 void KeepRoomForLiveLine(Console& console);
+
+/// After a file's name, the start of its live line: keeps room for it (KeepRoomForLiveLine),
+/// puts the slot's `linePos` there, ends the line, moves `nextLinePos` below it and starts the
+/// slot's spinner afresh.
+void StartLiveLine(Console& console, WorkerSlot& slot, Cell& nextLinePos);
+
+/// At the cursor: "\n> folder:" in bright white and a line feed (no colon after a folder
+/// that ends in one). The folder is outside text and is made safe to show.
+void DrawFolderHeader(Console& console, std::u16string_view folder);
+
+/// At the cursor, the start of a file's line: its number of `count` and its name (yellow for a
+/// file of an old format). The name is outside text and is made safe to show.
+void DrawFileLine(Console& console, uint32_t number, uint32_t count, std::u16string_view name,
+                  bool oldFormat);
+
+/// The verdict at a judged file's `linePos`, over its live line: "OK " in bright green for a
+/// good file, blanks for a bad one; the cursor goes to the start of the next row.
+void DrawVerdictMark(Console& console, Cell linePos, bool bad);
+
+/// Opens rows at `row` for one line under a judged file and writes it there: "\t\t", then its
+/// pieces in their colours. Remembered rows move as with InsertConsoleLine; `row` moves past
+/// the rows the line takes (it wraps at the console's width).
+void DrawProblemLine(Console& console, int32_t& row, const ProblemLine& line, WorkerSlot* slots,
+                     uint32_t slotCount, Cell& nextLinePos);

@@ -10,14 +10,12 @@
 #include "app/Colours.h"
 #include "app/ConsoleDrawing.h"
 #include "app/FolderMenu.h"
-#include "discovery/FallbackPath.h"
 #include "discovery/FileFinder.h"
 #include "discovery/PathClassify.h"
 #include "platform/Console.h"
 #include "platform/ConsoleText.h"
 #include "platform/DesktopOpen.h"
 #include "platform/FileListing.h"
-#include "platform/FileStream.h"
 #include "platform/Paths.h"
 #include "support/system/HiResClock.h"
 #include "support/system/SystemProbe.h"
@@ -25,9 +23,6 @@
 #include "support/text/NumberText.h"
 
 namespace {
-
-// A fallback name can be taken between the check and the create; try the next free one.
-constexpr int kFallbackTries = 16;
 
 // The search keeps the display going (job control, resizes) while it walks a large tree.
 class PresentingFinder : public FileFinder {
@@ -44,16 +39,6 @@ class PresentingFinder : public FileFinder {
   Console& console_;
   HiResClock sincePresent_;
 };
-
-bool OpenBadList(BadFileList& list, std::u16string& path, const std::u16string& target) {
-  path = JoinPath(target, u"BadFiles.txt");
-  if (list.Create(path, false)) return true;
-  for (int i = 0; i < kFallbackTries; ++i) {
-    path = FallbackBadListPath();
-    if (list.Create(path, true)) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -104,10 +89,9 @@ int CheckTarget(Console& console, std::u16string target, bool targetFits, const 
   }
 
   BadFileList badList;
-  std::u16string badListPath;
-  if (!OpenBadList(badList, badListPath, target)) {
+  if (!badList.Create(target)) {
     console.SetTextAttribute(colour::kBrightRed);
-    console.Write(FormatText(u"Couldn't open '%s' - aborting\n", DisplaySafeText(badListPath)));
+    console.Write(FormatText(u"Couldn't open '%s' - aborting\n", DisplaySafeText(badList.Path())));
     return kExitFailed;
   }
 
@@ -129,14 +113,14 @@ int CheckTarget(Console& console, std::u16string target, bool targetFits, const 
   if (run.BadCount() == 0) {
     console.SetTextAttribute(colour::kBrightGreen);
     console.Write(files.Count() == 1 ? u" File checks out.\n" : u" All files check out.\n");
-    RemoveFile(badListPath);
+    badList.Delete();
   } else {
     console.SetTextAttribute(colour::kBrightRed);
     console.Write(
         FormatText(u"* %i file%s bad.\n", run.BadCount(), run.BadCount() == 1 ? u" is" : u"s are"));
     console.SetTextAttribute(colour::kGrey);
-    console.Write(FormatText(u" Bad files are listed in '%s'.\n", DisplaySafeText(badListPath)));
-    hooks.openList(badListPath);
+    console.Write(FormatText(u" Bad files are listed in '%s'.\n", DisplaySafeText(badList.Path())));
+    hooks.openList(badList.Path());
   }
   return kExitOk;
 }

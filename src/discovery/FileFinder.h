@@ -11,7 +11,8 @@
 
 class DriveTable;
 
-/// The order given to each folder's own entries.
+/// The order given to each folder's own entries. This program sorts by name only; the other
+/// kinds are part of the file list's interface, unused here.
 enum SortKind { SortNone, SortByName, SortByExtension, SortByCreated, SortBySize };
 
 /// One listed file.
@@ -47,7 +48,8 @@ class FileFinder {
   /// sorted by sortKind. Links are followed, but no folder is entered twice in one search;
   /// recycle-bin and volume-information folders are not entered; folders that cannot be listed
   /// add nothing. With upperCase, a-z in the listed paths become A-Z (on a file system that
-  /// tells case apart such a path may name nothing). Always true.
+  /// tells case apart such a path may name nothing); this program never asks for that.
+  /// Always true.
   bool Search(SortKind sortKind, bool upperCase, std::u16string_view folder,
               std::u16string_view pattern);
 
@@ -57,7 +59,8 @@ class FileFinder {
   uint32_t Count() const { return static_cast<uint32_t>(entries_.size()); }
   /// Entry i's path, owned by the finder; null when i is not below Count().
   const char16_t* PathAt(uint32_t i) const;
-  /// Entry i; null when i is not below Count().
+  /// Entry i; null when i is not below Count(). Part of the file list's interface: this program
+  /// reads only paths (PathAt).
   const FileEntry* EntryAt(uint32_t i) const;
 
  private:

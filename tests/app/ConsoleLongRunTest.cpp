@@ -1,4 +1,4 @@
-// A long check run drawn the way the check loop draws it, far past 16-bit row numbers.
+// A long check run drawn with the check loop's own drawing, far past 16-bit row numbers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,25 +29,16 @@ std::vector<std::string> DrawRun(Console& console, uint32_t fileCount) {
   auto assign = [&](WorkerSlot& slot) {
     console.SetCursorPosition(next);
     if (nextIndex % 100 == 0) {
-      const std::u16string header = FormatText(u"\n> /music/folder%i:\n", nextIndex / 100);
-      console.SetTextAttribute(colour::kBrightWhite);
-      console.Write(header);
+      const std::u16string folder = FormatText(u"/music/folder%i", nextIndex / 100);
+      DrawFolderHeader(console, folder);
       expected.push_back("");
-      expected.push_back(Narrow(header.substr(1, header.size() - 2)));
+      expected.push_back("> " + Narrow(folder) + ":");
     }
+    DrawFileLine(console, nextIndex + 1, fileCount, FormatText(u"track %i.wv", nextIndex), false);
     const std::u16string line =
         FormatText(u"% 4i/%i:  track %i.wv", nextIndex + 1, fileCount, nextIndex);
-    console.SetTextAttribute(colour::kGrey);
-    console.Write(line);
-    KeepRoomForLiveLine(console);
-    slot.linePos = console.CursorPosition();
-    console.Write(u"\n");
-    next = console.CursorPosition();
+    StartLiveLine(console, slot, next);
     slot.fileIndex = nextIndex;
-    slot.spinIndex = 0;
-    slot.spinRounds = 0;
-    slot.spinBright = true;
-    slot.digitShown = false;
     slot.samplesDecoded = 0;
     slot.state = Running;
     lineOf[nextIndex] = expected.size();
@@ -55,22 +46,21 @@ std::vector<std::string> DrawRun(Console& console, uint32_t fileCount) {
     ++nextIndex;
   };
   auto judge = [&](WorkerSlot& slot) {
-    const bool bad = slot.fileIndex % 7 == 3;
-    console.SetCursorPosition(slot.linePos);
-    console.Write(u"  ");
-    if (bad) {
-      console.Write(u"   \n");
-      InsertConsoleLine(console, slot.linePos.row + 1, slots, 2, next);
-      console.Write(u"\t\t");
-      console.SetTextAttribute(colour::kBrightRed);
-      console.Write(u"File has 1 bad block.\n");
+    FileFacts facts;
+    facts.headerSamples = facts.decodedSamples = 1000;
+    facts.badBlocks = slot.fileIndex % 7 == 3 ? 1 : 0;
+    const Verdict verdict = JudgeFile(facts);
+    DrawVerdictMark(console, slot.linePos, verdict.Bad());
+    if (verdict.Bad()) {
+      int32_t row = slot.linePos.row + 1;
+      for (const ProblemLine& line : ProblemLines(verdict, Problem::BadBlocks)) {
+        DrawProblemLine(console, row, line, slots, 2, next);
+      }
       expected.insert(expected.begin() + static_cast<long>(lineOf[slot.fileIndex]) + 1,
                       std::string(16, ' ') + "File has 1 bad block.");
       // Only files already printed (the other slot's) sit below it.
       for (uint32_t later = slot.fileIndex + 1; later < nextIndex; ++later) ++lineOf[later];
     } else {
-      console.SetTextAttribute(colour::kBrightGreen);
-      console.Write(u"OK \n");
       expected[lineOf[slot.fileIndex]] += "  OK";
     }
     console.SetTextAttribute(colour::kGrey);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fixtures/Fixtures.h"
+#include "fixtures/RecordingBox.h"
 #include "platform/MessageBox.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
@@ -35,20 +36,6 @@ constexpr char16_t kUpdated[] =
     u"right-click ->\n'Quillbrook' (as long as you keep the program\non your system).\n\nIf you "
     u"move the program to another drive or folder later,\n just run it again to update the "
     u"extension.\n";
-
-struct Shown {
-  std::u16string title;
-  std::u16string text;
-  BoxIcon icon;
-};
-
-class RecordingBox : public MessageBox {
- public:
-  void Show(std::u16string_view title, std::u16string_view text, BoxIcon icon) override {
-    shown.push_back({std::u16string(title), std::u16string(text), icon});
-  }
-  std::vector<Shown> shown;
-};
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -101,7 +88,7 @@ class FolderMenuTest : public ::testing::Test {
   }
 
   fixtures::TempDir temp_;
-  RecordingBox box_;
+  fixtures::RecordingBox box_;
 };
 
 TEST_F(FolderMenuTest, OutsideADesktopSessionNothingHappens) {

@@ -1,5 +1,6 @@
 #pragma once
-// A private folder tree for one test, removed with everything in it at the end.
+// A private folder tree for one test in a fresh temporary folder, removed with everything in
+// it at the end.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,21 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "fixtures/Fixtures.h"
 #include "platform/Utf.h"
 
 class TempTree {
  public:
   TempTree() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/qb-discovery-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) {
-      // Readable by all, so that a test may look at it as an unprivileged user too.
-      ::chmod(pattern.c_str(), 0755);
-      root_ = std::filesystem::canonical(pattern).string();
-    }
-  }
-  ~TempTree() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
+    if (dir_.path().empty()) return;
+    // Readable by all, so that a test may look at it as an unprivileged user too.
+    ::chmod(dir_.path().c_str(), 0755);
+    std::error_code error;
+    root_ = std::filesystem::canonical(dir_.path(), error).string();
   }
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;
@@ -61,6 +58,7 @@ class TempTree {
   }
 
  private:
+  fixtures::TempDir dir_;
   std::string root_;
 };
 

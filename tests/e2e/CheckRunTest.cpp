@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 
+#include "e2e/BadList.h"
 #include "e2e/Runner.h"
 #include "e2e/Shared.h"
 #include "fixtures/Fixtures.h"
@@ -15,9 +16,11 @@
 using e2e::Grouped;
 using e2e::Lines;
 using e2e::ReadFile;
+using e2e::Records;
 using e2e::RunOptions;
 using e2e::RunQuillbrook;
 using e2e::RunResult;
+using e2e::Trim;
 using fixtures::Expected;
 using testing::HasSubstr;
 using testing::Not;
@@ -25,34 +28,6 @@ using testing::Not;
 namespace {
 
 constexpr int kFailedStatus = 911 & 0xFF;  // what the shell sees of exit code 911
-
-std::string Trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? "" : s.substr(b);
-}
-
-// Records of a bad-file list: path -> its problem lines, in file order. Fails on a line that
-// does not end in CR LF.
-std::map<std::string, std::vector<std::string>> Records(const std::string& list) {
-  std::map<std::string, std::vector<std::string>> records;
-  std::string current;
-  size_t pos = 0;
-  while (pos < list.size()) {
-    const size_t end = list.find("\r\n", pos);
-    EXPECT_NE(end, std::string::npos) << "line without CR LF at byte " << pos;
-    if (end == std::string::npos) break;
-    const std::string line = list.substr(pos, end - pos);
-    pos = end + 2;
-    if (!line.empty() && line[0] == '#') {
-      records[current].push_back(line);
-    } else {
-      current = line;
-      EXPECT_EQ(records.count(current), 0u) << "listed twice: " << current;
-      records[current];
-    }
-  }
-  return records;
-}
 
 // The problem lines a correct checker lists for a file (regular expressions).
 std::vector<std::string> ExpectedProblems(const Expected& e) {

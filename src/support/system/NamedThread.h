@@ -63,8 +63,8 @@ void SetThreadControlsForTests(const ThreadControls* controls);
 
 class NamedThread : public NamedObject, public LiveThreadMember {
  public:
-  /// Scoped, so that a thread's Running is never taken for a worker slot's. Suspended belongs
-  /// to the thread's definition (Resume, Signal and Stop leave it); nothing here suspends a
+  /// Scoped, so that a thread's Running is never taken for a worker slot's. Suspended is part
+  /// of the thread's interface (Resume, Signal and Stop leave it); nothing here suspends a
   /// thread, so it is never entered.
   enum class State : int32_t { Stopped = 0, Running = 1, Suspended = 2 };
   static constexpr int32_t kLowestPriority = -2;

@@ -11,15 +11,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/MessageBox.h"
-#include "platform/Utf.h"
+#include "fixtures/LogCapture.h"
+#include "fixtures/RecordingBox.h"
 #include "support/text/LogFile.h"
 #include "support/text/Warnings.h"
 
@@ -90,14 +88,6 @@ int32_t BigFrameBody(const std::atomic<bool>*, void* userData) {
   return 0;
 }
 
-class FakeBox : public MessageBox {
- public:
-  void Show(std::u16string_view, std::u16string_view text, BoxIcon) override {
-    texts.emplace_back(text);
-  }
-  std::vector<std::u16string> texts;
-};
-
 // Scheduler calls seen by the fake controls.
 struct Calls {
   bool maskReadable = true;
@@ -136,7 +126,6 @@ class NamedThreadTest : public ::testing::Test {
   void SetUp() override {
     calls = Calls();
     SetThreadControlsForTests(nullptr);
-    SetMessageBox(&box_);
     baseRecords_ = NamedThread::LiveLaunchRecordsForTests();
   }
   void TearDown() override {
@@ -144,43 +133,30 @@ class NamedThreadTest : public ::testing::Test {
     activeLog = nullptr;
     log_.reset();
     logVerbosity = 0;
-    SetMessageBox(nullptr);
     SetThreadControlsForTests(nullptr);
-    if (!path_.empty()) std::remove(path_.c_str());
     EXPECT_TRUE(LiveThreadList().empty());
     EXPECT_TRUE(
         WaitUntil([&] { return NamedThread::LiveLaunchRecordsForTests() == baseRecords_; }));
   }
 
   void OpenLog(uint32_t verbosity) {
-    char pattern[] = "/tmp/qb_thread_XXXXXX";
-    const int fd = mkstemp(pattern);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    path_ = pattern;
-    log_ = LogFile::Open(DecodeBytes(path_), IndentStyle::Dots);
+    log_ = capture_.Open(IndentStyle::Dots);
     ASSERT_NE(log_, nullptr);
     activeLog = log_.get();
     logVerbosity = verbosity;
   }
 
   // The log so far, as narrow text (the tests write ASCII only).
-  std::string LogText() const {
-    std::ifstream in(path_, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string text;
-    for (size_t i = 0; i < bytes.size(); i += 2) text.push_back(bytes[i]);
-    return text;
-  }
+  std::string LogText() const { return capture_.Narrow(); }
 
   void UseFakeControls(ProcessorMask mask) {
     calls.mask = mask;
     SetThreadControlsForTests(&fakeControls);
   }
 
-  FakeBox box_;
+  fixtures::CurrentRecordingBox box_;
+  fixtures::LogCapture capture_;
   std::unique_ptr<LogFile> log_;
-  std::string path_;
   int32_t baseRecords_ = 0;
 };
 
@@ -332,9 +308,9 @@ TEST_F(NamedThreadTest, ProcessorBinding) {
   EXPECT_FALSE(thread->SetProcessor(3));
   EXPECT_FALSE(thread->SetProcessor(33));  // only processors 0..31 can be chosen
   EXPECT_FALSE(thread->SetProcessor(-5));
-  ASSERT_EQ(box_.texts.size(), 3u);
-  EXPECT_EQ(box_.texts[0], u"Thread 'bound' can't be assigned to non-existant processor '3'");
-  EXPECT_EQ(box_.texts[2], u"Thread 'bound' can't be assigned to non-existant processor '-5'");
+  ASSERT_EQ(box_.shown.size(), 3u);
+  EXPECT_EQ(box_.shown[0].text, u"Thread 'bound' can't be assigned to non-existant processor '3'");
+  EXPECT_EQ(box_.shown[2].text, u"Thread 'bound' can't be assigned to non-existant processor '-5'");
   EXPECT_EQ(thread->Processor(), -1);
 
   ASSERT_TRUE(thread->Start());  // binds to every processor offered
@@ -359,7 +335,7 @@ TEST_F(NamedThreadTest, SingleProcessorMachineIsLeftAlone) {
   ASSERT_TRUE(thread->Start());
   EXPECT_TRUE(thread->SetProcessor(-1));
   EXPECT_TRUE(calls.affinities.empty());
-  EXPECT_TRUE(box_.texts.empty());
+  EXPECT_TRUE(box_.shown.empty());
   NamedThread::Destroy(thread);
 }
 
@@ -374,9 +350,9 @@ TEST_F(NamedThreadTest, UnreadableMaskWarnsAndIsProbedAgain) {
   NamedThread* c = NamedThread::Create(u"c", WorkBody, &work);
   NamedThread* d = NamedThread::Create(u"d", WorkBody, &work);
   EXPECT_EQ(calls.maskReads, 3);
-  ASSERT_EQ(box_.texts.size(), 2u);
-  EXPECT_EQ(box_.texts[0], u"Couldn't get system processor mask - assuming single processor");
-  EXPECT_EQ(box_.texts[1], box_.texts[0]);
+  ASSERT_EQ(box_.shown.size(), 2u);
+  EXPECT_EQ(box_.shown[0].text, u"Couldn't get system processor mask - assuming single processor");
+  EXPECT_EQ(box_.shown[1].text, box_.shown[0].text);
   EXPECT_FALSE(d->SetProcessor(7));
   for (NamedThread* t : {a, b, c, d}) NamedThread::Destroy(t);
 }

@@ -11,25 +11,13 @@
 #include <set>
 #include <string>
 
+#include "fixtures/Fixtures.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/qb-registry-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 std::u16string Repeat(char16_t c, size_t n) { return std::u16string(n, c); }
 
@@ -64,7 +52,7 @@ class RegistryKeyTest : public ::testing::Test {
     ASSERT_TRUE(
         key.WriteValue(DecodeBytes(name), type, data.data(), static_cast<uint32_t>(data.size())));
   }
-  TempFolder temp_;
+  fixtures::TempDir temp_;
 };
 
 TEST_F(RegistryKeyTest, OpenCreatesMissingKeysAndTwiceIsHarmless) {

@@ -6,25 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/MessageBox.h"
+#include "fixtures/RecordingBox.h"
 
 namespace {
-
-struct Shown {
-  std::u16string title;
-  std::u16string text;
-  BoxIcon icon;
-};
-
-class RecordingBox : public MessageBox {
- public:
-  RecordingBox() { SetMessageBox(this); }
-  ~RecordingBox() override { SetMessageBox(nullptr); }
-  void Show(std::u16string_view title, std::u16string_view text, BoxIcon icon) override {
-    shown.push_back({std::u16string(title), std::u16string(text), icon});
-  }
-  std::vector<Shown> shown;
-};
 
 ProbeSources Sources(std::string cpuinfo) {
   ProbeSources s;
@@ -72,7 +56,7 @@ TEST(SystemProbeTest, ProcessorDescriptionFromCpuinfo) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    RecordingBox box;
+    fixtures::CurrentRecordingBox box;
     const SystemProbe probe(Sources(row.cpuinfo));
     EXPECT_EQ(std::u16string(probe.processorName), row.name);
     EXPECT_EQ(probe.processorMhz, row.mhz);
@@ -81,7 +65,7 @@ TEST(SystemProbeTest, ProcessorDescriptionFromCpuinfo) {
 }
 
 TEST(SystemProbeTest, UnreadableCpuinfoWarnsAndStillCountsProcessors) {
-  RecordingBox box;
+  fixtures::CurrentRecordingBox box;
   ProbeSources sources = Sources(kTwoProcessors);
   sources.cpuinfoReadable = false;
   sources.affinityCount = 3;

@@ -1,15 +1,11 @@
 #include "support/text/LogFile.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "platform/Utf.h"
+#include "fixtures/LogCapture.h"
 
 namespace {
 
@@ -25,37 +21,20 @@ class RecordingEcho : public LogEcho {
 // A log in a fresh temporary file, read back as UTF-16LE.
 class LogFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qb_log_XXXXXX";
-    const int fd = mkstemp(pattern);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    path_ = pattern;
-  }
-  void TearDown() override {
-    activeLog = nullptr;
-    std::remove(path_.c_str());
-  }
+  void TearDown() override { activeLog = nullptr; }
 
   std::unique_ptr<LogFile> OpenLog(IndentStyle style, LogEcho* echo = nullptr) {
-    auto log = LogFile::Open(DecodeBytes(path_), style, echo);
+    auto log = capture_.Open(style, echo);
     EXPECT_NE(log, nullptr);
     return log;
   }
 
   std::u16string FileText() const {
-    std::ifstream in(path_, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes.size() % 2, 0u);
-    std::u16string text;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                           static_cast<unsigned char>(bytes[i + 1]) << 8));
-    }
-    return text;
+    EXPECT_EQ(capture_.Bytes().size() % 2, 0u);
+    return capture_.Text();
   }
 
-  std::string path_;
+  fixtures::LogCapture capture_;
 };
 
 TEST_F(LogFileTest, WritesUtf16LittleEndianWithLineFeeds) {
@@ -64,11 +43,9 @@ TEST_F(LogFileTest, WritesUtf16LittleEndianWithLineFeeds) {
   log->WriteText(static_cast<const char16_t*>(nullptr));
   log->WriteLine(u"%s=%i", u"n", 5);
   log.reset();
-  std::ifstream in(path_, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes, std::string("A\0\xAC\x20n\0=\0"
-                               "5\0\n\0",
-                               12));
+  EXPECT_EQ(capture_.Bytes(), std::string("A\0\xAC\x20n\0=\0"
+                                          "5\0\n\0",
+                                          12));
 }
 
 TEST_F(LogFileTest, PrefixesOfTheThreeStyles) {
@@ -116,7 +93,8 @@ TEST_F(LogFileTest, LinesTagsAndLeadingFeeds) {
   log->LeaveLevel();
   log->LeaveLevel();
   log->WriteTaggedLine(u"THD", u"%s", u"depth 0");
-  auto tree = LogFile::Open(DecodeBytes(path_ + ".tree"), IndentStyle::Tree);
+  const fixtures::LogCapture treeCapture("tree.log");
+  auto tree = treeCapture.Open(IndentStyle::Tree);
   ASSERT_NE(tree, nullptr);
   tree->EnterLevel();
   tree->WriteTaggedLine(u"THD", u"Y");
@@ -139,12 +117,7 @@ TEST_F(LogFileTest, LinesTagsAndLeadingFeeds) {
   EXPECT_EQ(echo.texts[3], u"\n");  // each leading feed on its own
   EXPECT_EQ(echo.texts[4], u"\n");
 
-  std::ifstream in(path_ + ".tree", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string narrow;
-  for (size_t i = 0; i < bytes.size(); i += 2) narrow.push_back(bytes[i]);
-  EXPECT_EQ(narrow, "THD :  |- Y\n");
-  std::remove((path_ + ".tree").c_str());
+  EXPECT_EQ(treeCapture.Narrow(), "THD :  |- Y\n");
 }
 
 TEST_F(LogFileTest, DepthStaysWithin0And20) {

@@ -1,32 +1,15 @@
 #include "support/text/Warnings.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
+#include "fixtures/LogCapture.h"
+#include "fixtures/RecordingBox.h"
 #include "platform/MessageBox.h"
-#include "platform/Utf.h"
 #include "support/text/LogFile.h"
 
 namespace {
-
-struct Shown {
-  std::u16string title, text;
-  BoxIcon icon;
-};
-
-class FakeBox : public MessageBox {
- public:
-  void Show(std::u16string_view title, std::u16string_view text, BoxIcon icon) override {
-    shown.push_back({std::u16string(title), std::u16string(text), icon});
-  }
-  std::vector<Shown> shown;
-};
 
 class EchoText : public LogEcho {
  public:
@@ -36,33 +19,11 @@ class EchoText : public LogEcho {
 
 class WarningsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetMessageBox(&box_);
-    char pattern[] = "/tmp/qb_warn_XXXXXX";
-    const int fd = mkstemp(pattern);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    path_ = pattern;
-  }
-  void TearDown() override {
-    SetMessageBox(nullptr);
-    activeLog = nullptr;
-    logVerbosity = 0;
-    std::remove(path_.c_str());
-  }
-  std::u16string FileText() {
-    std::ifstream in(path_, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::u16string text;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                           static_cast<unsigned char>(bytes[i + 1]) << 8));
-    }
-    return text;
-  }
+  void TearDown() override { logVerbosity = 0; }
+  std::u16string FileText() const { return capture_.Text(); }
 
-  FakeBox box_;
-  std::string path_;
+  fixtures::CurrentRecordingBox box_;
+  fixtures::LogCapture capture_;
 };
 
 const std::u16string kRule = std::u16string(80, u'_') + u"\n";
@@ -82,7 +43,7 @@ TEST_F(WarningsTest, WithoutALogOnlyOneBoxIsShown) {
 
 TEST_F(WarningsTest, WarningIsFramedInTheLogAndCutAt1023) {
   EchoText echo;
-  auto log = LogFile::Open(DecodeBytes(path_), IndentStyle::Dots, &echo);
+  auto log = capture_.Open(IndentStyle::Dots, &echo);
   ASSERT_NE(log, nullptr);
   activeLog = log.get();
   log->EnterLevel();
@@ -112,7 +73,7 @@ TEST_F(WarningsTest, FailingLogStillShowsTheBoxAndReportsOnce) {
 
 TEST_F(WarningsTest, LogMessageHonoursVerbosityAndWritesTextLiterally) {
   LogMessage(0, u"no log %i", 1);  // nothing to write to, nothing happens
-  auto log = LogFile::Open(DecodeBytes(path_), IndentStyle::Tree);
+  auto log = capture_.Open(IndentStyle::Tree);
   ASSERT_NE(log, nullptr);
   activeLog = log.get();
   LogMessage(1, u"Creating %s '%s'", u"Thread", u"QBrook0");  // above verbosity 0

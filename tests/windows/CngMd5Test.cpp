@@ -1,9 +1,9 @@
 // MD5 through Windows CNG, the way the Windows build hashes decoded audio.
+#include "windows/CngMd5.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "windows/CngMd5.h"
 
 namespace {
 

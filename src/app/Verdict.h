@@ -1,0 +1,62 @@
+#pragma once
+// The verdict on one decoded file: a pure function of what its worker found and what the file
+// says of itself, and the problem lines it makes. The console (ConsoleDrawing) and the bad-file
+// list (BadFileList) show the same lines; nothing here draws or writes.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// Header sample count meaning "unknown" (the library's -1).
+inline constexpr uint64_t kUnknownSampleCount = UINT64_MAX;
+
+using Digest = std::array<uint8_t, 16>;
+
+/// What is known of a file once its worker has finished it.
+struct FileFacts {
+  bool hashed = false;          ///< the worker hashed the audio: there is a digest to compare
+  bool storedReadable = false;  ///< the file's stored digest could be read (when hashed)
+  Digest computed{};            ///< the digest of the decoded audio (when hashed)
+  Digest stored{};              ///< the digest the file holds (when readable)
+  uint64_t headerSamples = kUnknownSampleCount;  ///< the length the header gives
+  uint64_t decodedSamples = 0;                   ///< samples per channel decoded
+  int badBlocks = 0;                             ///< blocks that failed their checksum
+};
+
+/// A problem of a bad file. A file's problems are reported in this order, each as one group
+/// of lines.
+enum class Problem { WrongLength, BadBlocks, Md5Unreadable, Md5Mismatch };
+
+struct Verdict {
+  std::vector<Problem> problems;  ///< in report order; empty for a good file
+  bool lengthKnown = true;        ///< false: the header gives no length to compare
+  FileFacts facts;                ///< the counts and digests the problem lines show
+  bool Bad() const { return !problems.empty(); }
+};
+
+/// "" for 1, else "s".
+const char16_t* PluralSuffix(int64_t n);
+
+/// Judges a file: a known length that differs from the decoded one, any bad block, a stored
+/// digest that cannot be read or differs from the computed one each make it bad.
+Verdict JudgeFile(const FileFacts& facts);
+
+/// How a piece of a line is shown (the console gives each its colour).
+enum class Emphasis { Plain, Alarm, Detail, Digest, Warning };
+
+struct LinePiece {
+  Emphasis emphasis;
+  std::u16string text;
+};
+
+/// One line under a judged file: shown after "\t\t" on the console, listed after "# ".
+using ProblemLine = std::vector<LinePiece>;
+
+/// The lines of one of the verdict's problems, in order.
+std::vector<ProblemLine> ProblemLines(const Verdict& verdict, Problem problem);
+
+/// The console's line for a file whose header gives no length (never listed).
+ProblemLine UnknownLengthLine();
+
+/// The text of a line without its emphasis.
+std::u16string LineText(const ProblemLine& line);

@@ -1,0 +1,174 @@
+// The verdict rules as a table: what the worker found and the file says in, the problems and
+// their lines (as the list holds them) out. No console, no file.
+#include "app/Verdict.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Utf.h"
+
+namespace {
+
+const Digest kDigest = {0x7a, 0xed, 0xc9, 0xd2, 0x7c, 0xac, 0xea, 0xd3,
+                        0xfe, 0xbb, 0x52, 0x0f, 0x17, 0xf8, 0x53, 0x29};
+const Digest kOther = {0xf1, 0x9a, 0x26, 0x57, 0x4c, 0x39, 0x69, 0xb7,
+                       0x44, 0x7e, 0x47, 0x0b, 0x73, 0xae, 0xf3, 0x72};
+
+// A file whose every check passes: hashed, its digest readable and equal, its length right.
+FileFacts Good() {
+  FileFacts f;
+  f.hashed = true;
+  f.storedReadable = true;
+  f.computed = kDigest;
+  f.stored = kDigest;
+  f.headerSamples = 264600;
+  f.decodedSamples = 264600;
+  return f;
+}
+
+// The verdict's lines as the bad-file list holds them, group after group.
+std::vector<std::string> ListedLines(const Verdict& verdict) {
+  std::vector<std::string> lines;
+  for (const Problem problem : verdict.problems) {
+    for (const ProblemLine& line : ProblemLines(verdict, problem)) {
+      lines.push_back("# " + EncodeBytes(LineText(line)));
+    }
+  }
+  return lines;
+}
+
+TEST(VerdictTest, ProblemsComeInOrderWithTheirCountsAndDigests) {
+  struct Row {
+    const char* what;
+    FileFacts facts;
+    bool lengthKnown;
+    std::vector<Problem> problems;
+    std::vector<std::string> listed;
+  };
+  const auto with = [](auto change) {
+    FileFacts f = Good();
+    change(f);
+    return f;
+  };
+  const Row rows[] = {
+      {"every check passes", Good(), true, {}, {}},
+      {"nothing to hash (no stored digest, or lossy)",
+       with([](FileFacts& f) {
+         f.hashed = false;
+         f.storedReadable = false;
+         f.stored = kOther;
+       }),
+       true,
+       {},
+       {}},
+      {"unknown length is no problem",
+       with([](FileFacts& f) { f.headerSamples = kUnknownSampleCount; }),
+       false,
+       {},
+       {}},
+      {"shorter than the header",
+       with([](FileFacts& f) { f.decodedSamples = 131072; }),
+       true,
+       {Problem::WrongLength},
+       {"# File smaller than expected  (131,072 < 264,600 frames)."}},
+      {"longer than the header",
+       with([](FileFacts& f) {
+         f.headerSamples = 1000;
+         f.decodedSamples = 1001;
+       }),
+       true,
+       {Problem::WrongLength},
+       {"# File larger than expected  (1,001 > 1,000 frames)."}},
+      {"header of zero samples",
+       with([](FileFacts& f) { f.headerSamples = 0; }),
+       true,
+       {Problem::WrongLength},
+       {"# File larger than expected  (264,600 > 0 frames)."}},
+      {"one bad block",
+       with([](FileFacts& f) { f.badBlocks = 1; }),
+       true,
+       {Problem::BadBlocks},
+       {"# File has 1 bad block."}},
+      {"bad blocks",
+       with([](FileFacts& f) { f.badBlocks = 3; }),
+       true,
+       {Problem::BadBlocks},
+       {"# File has 3 bad blocks."}},
+      {"stored digest unreadable",
+       with([](FileFacts& f) { f.storedReadable = false; }),
+       true,
+       {Problem::Md5Unreadable},
+       {"# Couldn't read MD5 hash."}},
+      {"unreadable wins over a differing digest",
+       with([](FileFacts& f) {
+         f.storedReadable = false;
+         f.stored = kOther;
+       }),
+       true,
+       {Problem::Md5Unreadable},
+       {"# Couldn't read MD5 hash."}},
+      {"digests differ",
+       with([](FileFacts& f) { f.computed = kOther; }),
+       true,
+       {Problem::Md5Mismatch},
+       {"#   md5: 7aedc9d27cacead3febb520f17f85329", "#  data: f19a26574c3969b7447e470b73aef372",
+        "# Data didn't match stored MD5 hash."}},
+      {"every problem, in report order",
+       with([](FileFacts& f) {
+         f.decodedSamples = 16384;
+         f.headerSamples = 30000;
+         f.badBlocks = 2;
+         f.computed = kOther;
+       }),
+       true,
+       {Problem::WrongLength, Problem::BadBlocks, Problem::Md5Mismatch},
+       {"# File smaller than expected  (16,384 < 30,000 frames).", "# File has 2 bad blocks.",
+        "#   md5: 7aedc9d27cacead3febb520f17f85329", "#  data: f19a26574c3969b7447e470b73aef372",
+        "# Data didn't match stored MD5 hash."}},
+      {"unknown length with a bad block",
+       with([](FileFacts& f) {
+         f.headerSamples = kUnknownSampleCount;
+         f.badBlocks = 1;
+       }),
+       false,
+       {Problem::BadBlocks},
+       {"# File has 1 bad block."}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Verdict verdict = JudgeFile(row.facts);
+    EXPECT_EQ(verdict.lengthKnown, row.lengthKnown);
+    EXPECT_EQ(verdict.problems, row.problems);
+    EXPECT_EQ(verdict.Bad(), !row.problems.empty());
+    EXPECT_EQ(ListedLines(verdict), row.listed);
+  }
+}
+
+TEST(VerdictTest, LinesCarryTheirEmphasis) {
+  FileFacts f = Good();
+  f.decodedSamples = 5;
+  f.computed = kOther;
+  const Verdict verdict = JudgeFile(f);
+  const std::vector<ProblemLine> length = ProblemLines(verdict, Problem::WrongLength);
+  ASSERT_EQ(length.size(), 1u);
+  ASSERT_EQ(length[0].size(), 2u);
+  EXPECT_EQ(length[0][0].emphasis, Emphasis::Alarm);
+  EXPECT_EQ(length[0][1].emphasis, Emphasis::Detail);
+  const std::vector<ProblemLine> md5 = ProblemLines(verdict, Problem::Md5Mismatch);
+  ASSERT_EQ(md5.size(), 3u);
+  EXPECT_EQ(md5[0].back().emphasis, Emphasis::Digest);
+  EXPECT_EQ(md5[1].back().emphasis, Emphasis::Digest);
+  EXPECT_EQ(md5[2].back().emphasis, Emphasis::Alarm);
+  const ProblemLine unknown = UnknownLengthLine();
+  EXPECT_EQ(LineText(unknown), u"sample count unknown (-1)");
+  EXPECT_EQ(unknown[0].emphasis, Emphasis::Warning);
+}
+
+TEST(VerdictTest, PluralSuffix) {
+  EXPECT_EQ(std::u16string(PluralSuffix(1)), u"");
+  for (const int64_t n : {0, 2, 11, -1}) EXPECT_EQ(std::u16string(PluralSuffix(n)), u"s") << n;
+}
+
+}  // namespace
