@@ -106,11 +106,11 @@ void StartShell(Tmux& tmux, int width, int height, const std::string& env = "") 
 TEST(TerminalJobs, StopAndContinueLeaveTheShellUsableAndEveryRowOnce) {
   if (!HaveTmux()) GTEST_SKIP() << "no tmux";
   Library library;
-  library.Make(12, "track");
+  library.Make(24, "track");
   Tmux tmux;
   StartShell(tmux, 80, 24);
   tmux.Run(std::string("send-keys -t qb \"'") + QB_BINARY + "' '" + library.lib + "'\" Enter");
-  ASSERT_TRUE(tmux.WaitFor("1/12:", 30)) << tmux.History();
+  ASSERT_TRUE(tmux.WaitFor("1/24:", 30)) << tmux.History();
   tmux.Run("send-keys -t qb C-z");
   ASSERT_TRUE(tmux.WaitFor("Stopped", 10)) << tmux.History();
   // The shell gets its terminal back as it was: cursor shown, lines wrap.
@@ -122,10 +122,11 @@ TEST(TerminalJobs, StopAndContinueLeaveTheShellUsableAndEveryRowOnce) {
   ASSERT_TRUE(tmux.WaitFor(echoed, 10)) << tmux.History();
 
   tmux.Run("send-keys -t qb fg Enter");
-  SleepMs(300);
-  EXPECT_EQ(Flags(tmux), "0 0") << "drawing again after fg";
   // Typed during the run: never shown, never run by the shell afterwards.
   tmux.Run("send-keys -t qb 'typed words' Enter");
+  ASSERT_THAT(tmux.History(), Not(HasSubstr("Press any key"))) << "typed too late";
+  SleepMs(200);
+  EXPECT_EQ(Flags(tmux), "0 0") << "drawing again after fg";
   ASSERT_TRUE(tmux.WaitFor("Press any key to exit.", 60)) << tmux.History();
   const std::string history = tmux.History();
   EXPECT_THAT(history, Not(HasSubstr("typed words")));
@@ -134,7 +135,7 @@ TEST(TerminalJobs, StopAndContinueLeaveTheShellUsableAndEveryRowOnce) {
   // at the stop and came back below it.
   const size_t stopped = history.find("Stopped");
   EXPECT_LT(history.find("Locating all .wv files"), stopped);
-  EXPECT_GT(history.find("12/12:"), history.find("$ fg"));
+  EXPECT_GT(history.find("24/24:"), history.find("$ fg"));
 
   // The key prompt answers a key after a stop and fg at the prompt itself.
   tmux.Run("send-keys -t qb C-z");
