@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -194,7 +195,7 @@ TEST(InputModeTest, QuietForTheWholeRunAndRestoredAfter) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(pty.Drain(), "") << "nothing echoed";
-  int polls = 0;
+  std::atomic<int> polls{0};
   bool pressed = false;
   std::thread waiter([&] { pressed = WaitForKeyPressOn(pty.Slave(), [&] { ++polls; }); });
   while (polls < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
