@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -48,9 +49,11 @@ void RestoreArmed() {
 }
 
 void OnEndSignal(int sig) {
+  const int savedErrno = errno;
   RestoreArmed();
   signal(sig, SIG_DFL);
   raise(sig);  // delivered when this handler returns: the process ends by the signal
+  errno = savedErrno;
 }
 
 void InstallHandlers() {
