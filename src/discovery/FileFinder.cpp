@@ -79,6 +79,7 @@ bool FileFinder::Search(SortKind sortKind, bool upperCase, std::u16string_view f
 
 void FileFinder::SearchFolder(SearchRun& run, const std::u16string& folder,
                               const std::u16string& absolute) {
+  Entering(folder);
   FolderListing listing(folder);
   if (!listing.Ok() || !run.entered.insert(listing.Id()).second) return;
 
