@@ -8,6 +8,7 @@
 
 #include "platform/Paths.h"
 #include "platform/Utf.h"
+#include "platform/linux/PathAt.h"
 
 // Offsets of files beyond 4 GiB must survive ftello/fseeko.
 static_assert(sizeof(off_t) == 8, "streams need a 64-bit off_t");
@@ -17,8 +18,10 @@ namespace {
 // The folder's own entry for a new name must reach the disk too, not only the file's data.
 void CommitFolderOf(std::u16string_view path) {
   const std::u16string_view parent = ParentFolder(path);
-  const std::string folder = parent.empty() ? "." : EncodeBytes(parent);
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const PathAt folder(parent.empty() ? std::string(".") : EncodeBytes(parent));
+  const int dir = folder.Ok()
+                      ? ::openat(folder.Folder(), folder.Name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                      : -1;
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
@@ -28,8 +31,9 @@ void CommitFolderOf(std::u16string_view path) {
 }  // namespace
 
 std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access) {
-  const std::string bytes = EncodeBytes(path);
-  if (bytes.find('\0') != std::string::npos) return nullptr;
+  // Paths longer than the system takes in one call are opened relative to their folder.
+  const PathAt at(EncodeBytes(path));
+  if (!at.Ok()) return nullptr;
   const bool write = access != FileAccess::Read;
   // Non-blocking first, so that a FIFO or device that carries the name can never stall the
   // caller; only a regular file is kept, and then it blocks as files do.
@@ -39,7 +43,7 @@ std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access) {
   } else {
     flags |= O_RDONLY;
   }
-  const int fd = ::open(bytes.c_str(), flags, 0666);
+  const int fd = ::openat(at.Folder(), at.Name(), flags, 0666);
   if (fd < 0) return nullptr;
   struct stat st;
   const int status = ::fcntl(fd, F_GETFL);
@@ -76,6 +80,6 @@ int64_t StreamFileSize(std::FILE* file) {
 }
 
 bool RemoveFile(std::u16string_view path) {
-  const std::string bytes = EncodeBytes(path);
-  return bytes.find('\0') == std::string::npos && ::unlink(bytes.c_str()) == 0;
+  const PathAt at(EncodeBytes(path));
+  return at.Ok() && ::unlinkat(at.Folder(), at.Name(), 0) == 0;
 }
