@@ -141,6 +141,27 @@ TEST(CheckLoop, OneFileUsesOneSlotAndAllPassingRunsDeleteTheList) {
   EXPECT_FALSE(list.good());
 }
 
+TEST(CheckLoop, FolderHeadersTellFoldersApartByTheirExactName) {
+  fixtures::TempDir dir;
+  std::string error;
+  fixtures::Expected e;
+  // Two folders whose names differ only in case, and files whose sorting interleaves nothing.
+  for (const char* folder : {"/Alb", "/alb", "/alb/x"}) {
+    ASSERT_TRUE(fixtures::MakeDirs(dir.path() + folder, &error)) << error;
+    ASSERT_TRUE(fixtures::WriteKind(*fixtures::FindKind("int16"), dir.path() + folder, &e, &error))
+        << error;
+  }
+  Harness h(1);
+  EXPECT_EQ(RunQuillbrook(h.console, {DecodeBytes(dir.path())}, h.hooks), kExitOk);
+  std::vector<std::string> shown;
+  for (const std::string& row : h.Rows()) {
+    if (row.starts_with("> ") || row.find(":  int16.wv") != std::string::npos) shown.push_back(row);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"> " + dir.path() + "/Alb:", "1/3:  int16.wv  OK",
+                                             "> " + dir.path() + "/alb/x:", "2/3:  int16.wv  OK",
+                                             "> " + dir.path() + "/alb:", "3/3:  int16.wv  OK"}));
+}
+
 }  // namespace
 
 TEST(CheckLoop, ProblemLinesWrapOnNarrowConsolesWithoutOverwritingOtherLines) {
