@@ -12,10 +12,11 @@
 /// Cells the live line and the verdict use after a file name: "  ", digit, space, spinner.
 inline constexpr int32_t kLiveLineCells = 5;
 
-/// Prints the banner (title, credits with the dot, library version, rule) and runs the dot
-/// animation: 37 frames `sleepMs(50)` apart, each presented, ending in bright magenta. The dot
-/// row stays live until the animation ends; then the banner settles and the cursor is left at
-/// the start of the line after it, in grey.
+/// Prints the banner (title, credits with the dot, library version, rule) and, when the console
+/// animates, runs the dot animation: 37 frames `sleepMs(50)` apart, each presented, ending in
+/// bright magenta (elsewhere the dot is bright magenta at once and nothing waits). The dot row
+/// stays live until the animation ends; then the banner settles and the cursor is left at the
+/// start of the line after it, in grey.
 void DrawBanner(Console& console, const char* libraryVersion, void (*sleepMs)(uint32_t));
 
 /// The progress digit for `decoded` of `header` samples: 10 * decoded / header capped at 9,

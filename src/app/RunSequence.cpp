@@ -22,6 +22,26 @@
 #include "support/text/Format.h"
 #include "support/text/NumberText.h"
 
+namespace {
+
+// The search keeps the display going (job control, resizes) while it walks a large tree.
+class PresentingFinder : public FileFinder {
+ public:
+  explicit PresentingFinder(Console& console) : console_(console) {}
+  void Entering(const std::u16string&) override {
+    if (sincePresent_.ElapsedMs() < kPresentPeriodMs) return;
+    console_.Present();
+    sincePresent_.Restart();
+  }
+
+ private:
+  static constexpr uint32_t kPresentPeriodMs = 16;
+  Console& console_;
+  HiResClock sincePresent_;
+};
+
+}  // namespace
+
 RunHooks DefaultRunHooks() {
   RunHooks hooks;
   hooks.processorCount = TheSystemProbe().activeProcessorCount;
@@ -46,7 +66,7 @@ bool IsSystemPath(const std::u16string& target) {
 int CheckTarget(Console& console, std::u16string target, bool targetFits, const RunHooks& hooks,
                 bool& writeFailed) {
   if (targetFits) NormalisePath(target);
-  FileFinder files;
+  PresentingFinder files(console);
   if (targetFits && !target.empty() && ItemKindOf(target) == ItemKind::Folder) {
     console.Write(
         IsDrive(target)
@@ -180,6 +200,8 @@ int RunQuillbrook(Console& console, const std::vector<std::u16string>& args,
   if (console.CanWaitForKey()) {
     console.Bell();
     console.Write(u"\nPress any key to exit. ");
+    // Everything is on the screen before the wait, whatever the writer or the window's height.
+    console.Settle(console.CursorPosition().row + 1);
     console.Present();
     console.WaitForKey();
   }

@@ -97,6 +97,7 @@ bool FileFinder::Search(SortKind sortKind, bool upperCase, std::u16string_view f
 
 void FileFinder::SearchFolder(SearchRun& run, const std::u16string& folder,
                               const std::u16string& absolute) {
+  Entering(folder);
   FolderListing listing(folder);
   // The kernel's own file systems hold no audio, however a link leads there.
   if (drives_.IsKernelFileSystem(listing.Id().device)) return;

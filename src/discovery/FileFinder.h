@@ -48,6 +48,9 @@ class FileFinder {
   /// The filter for a matching file found by Search; true lists it. Called for a folder's
   /// files, in listing order, once its sub-folders are done.
   virtual bool Accept(const ListingRecord& found);
+  /// Called as Search enters each folder, before it is listed (the caller keeps its display
+  /// going during a long search).
+  virtual void Entering(const std::u16string& /*folder*/) {}
 
   /// Appends every item below folder that is no folder and whose name matches pattern (shell
   /// wildcards, A-Z folded): for each folder, first its sub-folders in name order
