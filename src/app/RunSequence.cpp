@@ -10,6 +10,7 @@
 #include "app/Colours.h"
 #include "app/ConsoleDrawing.h"
 #include "app/FolderMenu.h"
+#include "app/Verdict.h"
 #include "discovery/FileFinder.h"
 #include "discovery/PathClassify.h"
 #include "platform/Console.h"

@@ -45,8 +45,9 @@ class FileFinder {
   FileFinder(const FileFinder&) = delete;
   FileFinder& operator=(const FileFinder&) = delete;
 
-  /// The filter for a matching file found by Search; true lists it. Called for a folder's
-  /// files, in listing order, once its sub-folders are done.
+  /// The filter for a matching item found by Search; true lists it. Called for a folder's
+  /// items that are no folders (with their problem, if any), in listing order, once its
+  /// sub-folders are done.
   virtual bool Accept(const ListingRecord& found);
   /// Called as Search enters each folder, before it is listed (the caller keeps its display
   /// going during a long search).
