@@ -156,17 +156,13 @@ TEST(CheckRun, FileLinesAreNumberedInListOrderUnderFolderHeaders) {
   for (const auto& l : lines) {
     if (l.starts_with("> ") || l.find("/3:  ") != std::string::npos) shown.push_back(Trim(l));
   }
-  // Sub-folders come in the listing's order; within one folder files are sorted by name.
+  // Sub-folders come in name order (b was made first); within one folder files are sorted by
+  // name.
   const std::string a = "> " + lib.dir.path() + "/a:";
   const std::string b = "> " + lib.dir.path() + "/b:";
-  ASSERT_EQ(shown.size(), 5u) << r.out;
-  if (shown[0] == a) {
-    EXPECT_EQ(shown, (std::vector<std::string>{a, "1/3:  int8.wv  OK", "2/3:  mono16.wv  OK", b,
-                                               "3/3:  int16.wv  OK"}));
-  } else {
-    EXPECT_EQ(shown, (std::vector<std::string>{b, "1/3:  int16.wv  OK", a, "2/3:  int8.wv  OK",
-                                               "3/3:  mono16.wv  OK"}));
-  }
+  EXPECT_EQ(shown, (std::vector<std::string>{a, "1/3:  int8.wv  OK", "2/3:  mono16.wv  OK", b,
+                                             "3/3:  int16.wv  OK"}))
+      << r.out;
   EXPECT_THAT(r.out, HasSubstr(" All files check out.\n"));
   bool exists = true;
   ReadFile(lib.dir.path() + "/BadFiles.txt", &exists);
