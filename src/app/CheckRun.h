@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/Verdict.h"
@@ -50,7 +51,9 @@ class CheckRun {
  private:
   bool AnySlotBusy() const;
   bool Assign(WorkerSlot& slot, uint32_t index);
-  bool ReportOpenFailure(const std::u16string& path, const char* openError);
+  /// A file that cannot be checked: "Couldn't open!" and the reason under its line and in the
+  /// list, counted bad.
+  bool ReportOpenFailure(const std::u16string& path, std::u16string_view why);
   /// What the finished slot's worker found and the file says of itself.
   static FileFacts FactsOf(WorkerSlot& slot);
   /// Judges the finished slot's file, shows and lists the verdict, and frees the slot.

@@ -164,6 +164,12 @@ void DrawFolderHeader(Console& console, std::u16string_view folder) {
           FormatText(u"\n> %s%s\n", DisplaySafeText(folder), endsInColon ? u"" : u":"));
 }
 
+void DrawFolderProblem(Console& console, std::u16string_view folder, std::u16string_view reason) {
+  WriteIn(console, colour::kBrightRed,
+          FormatText(u" Couldn't search '%s' (%s).\n", DisplaySafeText(folder),
+                     DisplaySafeText(reason)));
+}
+
 void DrawFileLine(Console& console, uint32_t number, uint32_t count, std::u16string_view name,
                   bool oldFormat) {
   WriteIn(console, colour::kBrightWhite, FormatText(u"% 4i", number));

@@ -51,6 +51,10 @@ void StartLiveLine(Console& console, WorkerSlot& slot, Cell& nextLinePos);
 /// that ends in one). The folder is outside text and is made safe to show.
 void DrawFolderHeader(Console& console, std::u16string_view folder);
 
+/// At the cursor, in bright red: " Couldn't search 'folder' (reason)." and a line feed. The
+/// folder and the reason are outside text and are made safe to show.
+void DrawFolderProblem(Console& console, std::u16string_view folder, std::u16string_view reason);
+
 /// At the cursor, the start of a file's line: its number of `count` and its name (yellow for a
 /// file of an old format). The name is outside text and is made safe to show.
 void DrawFileLine(Console& console, uint32_t number, uint32_t count, std::u16string_view name,

@@ -10,6 +10,7 @@
 #include "app/Colours.h"
 #include "app/ConsoleDrawing.h"
 #include "app/FolderMenu.h"
+#include "app/Verdict.h"
 #include "discovery/FileFinder.h"
 #include "discovery/PathClassify.h"
 #include "platform/Console.h"
@@ -54,6 +55,13 @@ RunHooks DefaultRunHooks() {
 
 namespace {
 
+constexpr char16_t kWriteError[] = u"\nError writing to BadFiles.txt - disk full?\n... aborting.\n";
+
+// A target on the kernel's own file systems, or in a recycle bin or volume-information folder.
+bool IsSystemPath(const std::u16string& target) {
+  return IsRecycleBin(target) || IsVolumeInfoFolder(target) || IsInKernelFileSystem(target);
+}
+
 // Steps from the target to the summary. Returns the exit code; `writeFailed` marks the
 // write-error exit, which skips the scan time and the key prompt.
 int CheckTarget(Console& console, std::u16string target, bool targetFits, const RunHooks& hooks,
@@ -65,7 +73,7 @@ int CheckTarget(Console& console, std::u16string target, bool targetFits, const 
         IsDrive(target)
             ? FormatText(u" Locating all .wv files on drive %s ", DisplaySafeText(target))
             : FormatText(u" Locating all .wv files below '%s': ", DisplaySafeText(target)));
-    if (IsRecycleBin(target) || IsVolumeInfoFolder(target)) {
+    if (IsSystemPath(target)) {
       console.SetTextAttribute(colour::kYellow);
       console.Write(u"\n .. system path, skipping.\n");
       return kExitOk;
@@ -73,14 +81,29 @@ int CheckTarget(Console& console, std::u16string target, bool targetFits, const 
     console.Present();
     files.Search(SortByName, false, target, u"*.wv");
     console.Write(u"\n");
+    for (const FolderProblem& folder : files.FolderProblems()) {
+      DrawFolderProblem(console, folder.path, folder.reason);
+    }
     if (files.Count() == 0) {
       console.SetTextAttribute(colour::kYellow);
-      console.Write(u" .. none found, aborting.\n");
-      return kExitOk;
+      if (files.FolderProblems().empty()) {
+        console.Write(u" .. none found, aborting.\n");
+        return kExitOk;
+      }
+      // Not the end: the folders that could not be searched are still listed.
+      console.Write(u" .. none found.\n");
+      console.SetTextAttribute(colour::kGrey);
+    } else {
+      console.SetTextAttribute(colour::kGrey);
+      console.Write(FormatText(u" .. %i found.\n", files.Count()));
     }
-    console.Write(FormatText(u" .. %i found.\n", files.Count()));
   } else if (targetFits && IsExistingFile(target)) {
     console.Write(u" Checking file:\n");
+    if (IsInKernelFileSystem(target)) {
+      console.SetTextAttribute(colour::kYellow);
+      console.Write(u" .. system path, skipping.\n");
+      return kExitOk;
+    }
     files.AddFile(target);
   } else {
     console.SetTextAttribute(colour::kBrightRed);
@@ -94,6 +117,14 @@ int CheckTarget(Console& console, std::u16string target, bool targetFits, const 
     console.Write(FormatText(u"Couldn't open '%s' - aborting\n", DisplaySafeText(badList.Path())));
     return kExitFailed;
   }
+  const auto folderCount = static_cast<uint32_t>(files.FolderProblems().size());
+  for (const FolderProblem& folder : files.FolderProblems()) {
+    if (!badList.WriteFolderProblem(files.AbsolutePathOf(folder.path), folder.reason)) {
+      console.Write(kWriteError);
+      writeFailed = true;
+      return kExitFailed;
+    }
+  }
 
   CheckRun run(console, files, badList, SlotCountFor(hooks.processorCount, files.Count()),
                hooks.check);
@@ -102,7 +133,7 @@ int CheckTarget(Console& console, std::u16string target, bool targetFits, const 
   // Closing writes back what is still buffered; a failure there is a failed write too.
   if (!badList.Close() || !written) {
     console.SetCursorPosition(run.NextLinePos());
-    console.Write(u"\nError writing to BadFiles.txt - disk full?\n... aborting.\n");
+    console.Write(kWriteError);
     writeFailed = true;
     return kExitFailed;
   }
@@ -110,18 +141,25 @@ int CheckTarget(Console& console, std::u16string target, bool targetFits, const 
   console.SetCursorPosition(run.NextLinePos());
   console.SetTextAttribute(colour::kGrey);
   console.Write(u"____________________________________________\n\n");
-  if (run.BadCount() == 0) {
+  if (run.BadCount() == 0 && folderCount == 0) {
     console.SetTextAttribute(colour::kBrightGreen);
     console.Write(files.Count() == 1 ? u" File checks out.\n" : u" All files check out.\n");
     badList.Delete();
-  } else {
-    console.SetTextAttribute(colour::kBrightRed);
+    return kExitOk;
+  }
+  console.SetTextAttribute(colour::kBrightRed);
+  if (run.BadCount() != 0) {
     console.Write(
         FormatText(u"* %i file%s bad.\n", run.BadCount(), run.BadCount() == 1 ? u" is" : u"s are"));
-    console.SetTextAttribute(colour::kGrey);
-    console.Write(FormatText(u" Bad files are listed in '%s'.\n", DisplaySafeText(badList.Path())));
-    hooks.openList(badList.Path());
   }
+  // A folder not searched may hold bad files: the run can never say that everything checks out.
+  if (folderCount != 0) {
+    console.Write(FormatText(u"* %i folder%s couldn't be searched.\n", folderCount,
+                             PluralSuffix(folderCount)));
+  }
+  console.SetTextAttribute(colour::kGrey);
+  console.Write(FormatText(u" Bad files are listed in '%s'.\n", DisplaySafeText(badList.Path())));
+  hooks.openList(badList.Path());
   return kExitOk;
 }
 

@@ -158,7 +158,7 @@ size_t FailingRead(CheckedStream, std::FILE* file, void* data, size_t count,
     return ReadStream(file, data, count, failure);
   }
   const size_t read = ReadStream(file, data, at < from ? from - at : 0, failure);
-  failure = u"Input/output error";
+  failure = u"input/output error";
   return read;
 }
 
@@ -182,7 +182,7 @@ TEST(CheckLoop, ReadFailuresAndUnusedCorrectionFilesAreProblemsOfTheirFile) {
   h.hooks.check.read = FailingRead;
   EXPECT_EQ(RunQuillbrook(h.console, {DecodeBytes(dir.path())}, h.hooks), kExitOk);
   const auto rows = h.Rows();
-  const std::vector<std::string> failing = {"Couldn't read file  (Input/output error).",
+  const std::vector<std::string> failing = {"Couldn't read file  (input/output error).",
                                             "Couldn't read MD5 hash."};
   const auto under = RowsUnder(rows, "failing.wv");
   ASSERT_EQ(under.size(), 3u) << testing::PrintToString(rows);
@@ -198,11 +198,32 @@ TEST(CheckLoop, ReadFailuresAndUnusedCorrectionFilesAreProblemsOfTheirFile) {
 
   const std::string list = ReadAll(dir.path() + "/BadFiles.txt");
   EXPECT_THAT(list,
-              testing::HasSubstr(dir.path() + "/failing.wv\r\n# Couldn't read file  (Input/output "
+              testing::HasSubstr(dir.path() + "/failing.wv\r\n# Couldn't read file  (input/output "
                                               "error).\r\n# File smaller than expected  ("));
   EXPECT_THAT(list, testing::HasSubstr(dir.path() +
                                        "/hybrid.wv\r\n# Couldn't use correction file  (lossless "
                                        "audio not verified).\r\n"));
+}
+
+TEST(CheckLoop, FolderHeadersTellFoldersApartByTheirExactName) {
+  fixtures::TempDir dir;
+  std::string error;
+  fixtures::Expected e;
+  // Two folders whose names differ only in case, and files whose sorting interleaves nothing.
+  for (const char* folder : {"/Alb", "/alb", "/alb/x"}) {
+    ASSERT_TRUE(fixtures::MakeDirs(dir.path() + folder, &error)) << error;
+    ASSERT_TRUE(fixtures::WriteKind(*fixtures::FindKind("int16"), dir.path() + folder, &e, &error))
+        << error;
+  }
+  Harness h(1);
+  EXPECT_EQ(RunQuillbrook(h.console, {DecodeBytes(dir.path())}, h.hooks), kExitOk);
+  std::vector<std::string> shown;
+  for (const std::string& row : h.Rows()) {
+    if (row.starts_with("> ") || row.find(":  int16.wv") != std::string::npos) shown.push_back(row);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"> " + dir.path() + "/Alb:", "1/3:  int16.wv  OK",
+                                             "> " + dir.path() + "/alb/x:", "2/3:  int16.wv  OK",
+                                             "> " + dir.path() + "/alb:", "3/3:  int16.wv  OK"}));
 }
 
 }  // namespace

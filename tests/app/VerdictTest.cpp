@@ -129,23 +129,23 @@ TEST(VerdictTest, ProblemsComeInOrderWithTheirCountsAndDigests) {
         "# Data didn't match stored MD5 hash."}},
       {"a read failed part-way: the reason, then what it cost",
        with([](FileFacts& f) {
-         f.readFailure = u"Input/output error";
+         f.readFailure = u"input/output error";
          f.decodedSamples = 131072;
          f.storedReadable = false;
        }),
        true,
        {Problem::ReadFailed, Problem::WrongLength, Problem::Md5Unreadable},
-       {"# Couldn't read file  (Input/output error).",
+       {"# Couldn't read file  (input/output error).",
         "# File smaller than expected  (131,072 < 264,600 frames).", "# Couldn't read MD5 hash."}},
       {"both files failed to read: one group, the file's line first",
        with([](FileFacts& f) {
-         f.correctionReadFailure = u"Stale file handle";
-         f.readFailure = u"Input/output error";
+         f.correctionReadFailure = u"stale file handle";
+         f.readFailure = u"input/output error";
        }),
        true,
        {Problem::ReadFailed},
-       {"# Couldn't read file  (Input/output error).",
-        "# Couldn't read correction file  (Stale file handle)."}},
+       {"# Couldn't read file  (input/output error).",
+        "# Couldn't read correction file  (stale file handle)."}},
       {"a correction file not used, and nothing hashed",
        with([](FileFacts& f) {
          f.hashed = false;
@@ -158,12 +158,12 @@ TEST(VerdictTest, ProblemsComeInOrderWithTheirCountsAndDigests) {
        with([](FileFacts& f) {
          f.hashed = false;
          f.correctionUnused = true;
-         f.correctionReadFailure = u"Input/output error";
+         f.correctionReadFailure = u"input/output error";
          f.badBlocks = 1;
        }),
        true,
        {Problem::ReadFailed, Problem::CorrectionUnused, Problem::BadBlocks},
-       {"# Couldn't read correction file  (Input/output error).",
+       {"# Couldn't read correction file  (input/output error).",
         "# Couldn't use correction file  (lossless audio not verified).",
         "# File has 1 bad block."}},
       {"unknown length with a bad block",
@@ -201,7 +201,7 @@ TEST(VerdictTest, LinesCarryTheirEmphasis) {
   EXPECT_EQ(md5[1].back().emphasis, Emphasis::Digest);
   EXPECT_EQ(md5[2].back().emphasis, Emphasis::Alarm);
   f = Good();
-  f.readFailure = u"Input/output error";
+  f.readFailure = u"input/output error";
   f.correctionUnused = true;
   const Verdict access = JudgeFile(f);
   for (const Problem problem : {Problem::ReadFailed, Problem::CorrectionUnused}) {

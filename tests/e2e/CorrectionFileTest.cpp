@@ -121,14 +121,14 @@ TEST(CorrectionFiles, OnlyAHybridFileNeedsOneItCanRead) {
     EXPECT_THAT(under.at(lib + ok), testing::ElementsAre("OK")) << ok;
   }
   const std::vector<std::string> failure = {"Couldn't open!",
-                                            "(\"can't open correction file: Permission denied\")"};
+                                            "(\"can't open correction file: permission denied\")"};
   EXPECT_EQ(under.at(lib + "/h2.wv"), failure);
   EXPECT_THAT(r.out, HasSubstr("* 1 file is bad.\n"));
   const auto records = Records(ReadFile(lib + "/BadFiles.txt"));
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records.at(lib + "/h2.wv"),
             (std::vector<std::string>{"# Couldn't open!",
-                                      "# (\"can't open correction file: Permission denied\")"}));
+                                      "# (\"can't open correction file: permission denied\")"}));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ size_t FailingRead(CheckedStream which, std::FILE* file, void* data, size_t coun
   }
   const size_t before = at < fault.from ? static_cast<size_t>(fault.from - at) : 0;
   const size_t n = ReadStream(file, data, before, failure);
-  failure = u"Input/output error";
+  failure = u"input/output error";
   return n;
 }
 
@@ -69,7 +69,7 @@ TEST_F(ReadFailureTest, AFailurePartWayIsKeptWithItsReason) {
   const Observed o = worker_.Check(e.path, FailingRead);
   ASSERT_TRUE(o.opened) << o.openError;
   ASSERT_TRUE(o.reads.fileFailure.has_value());
-  EXPECT_EQ(*o.reads.fileFailure, u"Input/output error");
+  EXPECT_EQ(*o.reads.fileFailure, u"input/output error");
   EXPECT_FALSE(o.reads.correctionFailure.has_value());
   EXPECT_GT(o.decodedSamples, 0u);
   EXPECT_LT(o.decodedSamples, static_cast<uint64_t>(e.decodedSamples));
@@ -86,7 +86,7 @@ TEST_F(ReadFailureTest, ACorrectionFileThatFailsPartWayIsKeptApart) {
   const Observed o = worker_.Check(e.path, FailingRead);
   ASSERT_TRUE(o.opened) << o.openError;
   ASSERT_TRUE(o.reads.correctionFailure.has_value());
-  EXPECT_EQ(*o.reads.correctionFailure, u"Input/output error");
+  EXPECT_EQ(*o.reads.correctionFailure, u"input/output error");
   EXPECT_FALSE(o.reads.fileFailure.has_value());
   EXPECT_TRUE(o.reads.correctionOpened);
 
@@ -107,10 +107,10 @@ TEST_F(ReadFailureTest, AFailureWhileOpeningGivesTheSystemsReason) {
     Fault at;
     const char* error;
   } rows[] = {
-      {plain.path, {CheckedStream::File, 10}, "can't read file: Input/output error"},
+      {plain.path, {CheckedStream::File, 10}, "can't read file: input/output error"},
       {hybrid.path,
        {CheckedStream::Correction, 1},
-       "can't read correction file: Input/output error"},
+       "can't read correction file: input/output error"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.error);

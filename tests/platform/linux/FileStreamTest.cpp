@@ -1,7 +1,9 @@
 // Opening files to read, and reading them, with the system's reason when either fails.
 #include "platform/FileStream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,7 +80,7 @@ TEST(FileStream, OpeningToReadSaysWhatIsThere) {
       {"folder", OpenOutcome::NotAFile, ""},
       {"folder-link", OpenOutcome::NotAFile, ""},
       {"pipe", OpenOutcome::NotAFile, ""},
-      {std::string(300, 'n'), OpenOutcome::Refused, "File name too long"},
+      {std::string(300, 'n'), OpenOutcome::Refused, "file name too long"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name.substr(0, 20));
@@ -87,6 +89,35 @@ TEST(FileStream, OpeningToReadSaysWhatIsThere) {
     EXPECT_EQ(opened.reason, row.reason);
   }
   EXPECT_EQ(Open("/dev/null").outcome, OpenOutcome::NotAFile);
+}
+
+TEST(FileStream, APathLongerThanTheSystemTakesIsOpened) {
+  fixtures::TempDir dir;
+  // Folders made one below the other, each relative to the last, past PATH_MAX in all.
+  const std::string folder(200, 'f');
+  std::string path = dir.path();
+  int at = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(at, 0);
+  while (path.size() <= PATH_MAX) {
+    ASSERT_EQ(::mkdirat(at, folder.c_str(), 0755), 0);
+    const int next = ::openat(at, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(at);
+    ASSERT_GE(next, 0);
+    at = next;
+    path += "/" + folder;
+  }
+  const int fd = ::openat(at, "deep.wvc", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "bytes", 5), 5);
+  ::close(fd);
+  ::close(at);
+  OpenedToRead opened = OpenFileToRead(DecodeBytes(path + "/deep.wvc"));
+  ASSERT_EQ(opened.outcome, OpenOutcome::Opened) << EncodeBytes(opened.reason);
+  char buffer[8];
+  std::u16string failure;
+  EXPECT_EQ(ReadStream(opened.file, buffer, sizeof buffer, failure), 5u);
+  std::fclose(opened.file);
+  EXPECT_EQ(Open(path + "/missing.wvc").outcome, OpenOutcome::Missing);
 }
 
 TEST(FileStream, AFileThatMayNotBeReadIsRefusedAFolderIsNoFile) {
@@ -103,8 +134,8 @@ TEST(FileStream, AFileThatMayNotBeReadIsRefusedAFolderIsNoFile) {
     OpenOutcome outcome;
     std::string reason;
   } rows[] = {
-      {"locked", OpenOutcome::Refused, "Permission denied"},
-      {"link", OpenOutcome::Refused, "Permission denied"},
+      {"locked", OpenOutcome::Refused, "permission denied"},
+      {"link", OpenOutcome::Refused, "permission denied"},
       {"folder", OpenOutcome::NotAFile, ""},
       {"missing", OpenOutcome::Missing, ""},
   };
@@ -135,7 +166,7 @@ TEST(FileStream, ReadingSaysWhyItStoppedShortButNotAtTheEnd) {
   for (int round = 0; round < 2; ++round) {
     failure.clear();
     EXPECT_EQ(ReadStream(folder, buffer, sizeof buffer, failure), 0u);
-    EXPECT_EQ(failure, u"Is a directory");
+    EXPECT_EQ(failure, u"is a directory");
   }
   std::fclose(folder);
 }
