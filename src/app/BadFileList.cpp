@@ -72,6 +72,11 @@ bool BadFileList::WriteOpenFailure(std::u16string_view path, std::u16string_view
          WriteText(u"# (\"" + std::u16string(reason) + u"\")\n") && Commit();
 }
 
+bool BadFileList::WriteFolderProblem(std::u16string_view path, std::u16string_view reason) {
+  return StartRecord(path) &&
+         WriteText(u"# Couldn't search folder (" + std::u16string(reason) + u").\n") && Commit();
+}
+
 bool BadFileList::Commit() { return file_ != nullptr && CommitToDisk(file_); }
 
 bool BadFileList::Close() {

@@ -36,6 +36,9 @@ class BadFileList {
   /// The whole record of a file that could not be opened, with the reason, committed to disk:
   /// a run stopped now cannot leave half of it behind.
   bool WriteOpenFailure(std::u16string_view path, std::u16string_view reason);
+  /// The whole record of a folder that could not be searched: its path, then
+  /// "# Couldn't search folder (reason).", committed to disk.
+  bool WriteFolderProblem(std::u16string_view path, std::u16string_view reason);
 
   /// Closes the list; false when the last write-back failed.
   bool Close();

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "app/BadFileList.h"
 #include "app/Colours.h"
 #include "app/ConsoleDrawing.h"
 #include "discovery/FileFinder.h"
-#include "discovery/NameMatch.h"
 #include "platform/Console.h"
 #include "platform/ConsoleText.h"
 #include "platform/Futex.h"
@@ -143,13 +143,22 @@ bool CheckRun::Loop() {
 
 bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
   console_.SetCursorPosition(nextLinePos_);
-  const std::u16string path = files_.PathAt(nextIndex_);
+  const FileEntry& entry = *files_.EntryAt(nextIndex_);
+  const std::u16string& path = entry.path;
   const std::u16string folder(ParentFolder(path));
   const std::u16string_view name = ItemName(path);
 
-  if (!EqualsFolded(folder, currentFolder_)) {
+  if (!SameFolderPath(folder, currentFolder_)) {
     DrawFolderHeader(console_, folder);
     currentFolder_ = folder;
+  }
+
+  // The search already knows why this one is no file to check; it is never opened, so a pipe
+  // or a device cannot stall the run.
+  if (!entry.problem.empty()) {
+    DrawFileLine(console_, nextIndex_ + 1, files_.Count(), name, false);
+    ++nextIndex_;
+    return ReportOpenFailure(path, entry.problem);
   }
 
   if (slot.thread == nullptr) {
@@ -160,14 +169,14 @@ bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
       slot.thread->GetState() != NamedThread::State::Stopped || slot.thread->Start();
 
   char openError[256] = {};
-  slot.wavpack = OpenForCheck(path, openError);
+  slot.wavpack = OpenForCheck(path, openError, &slot.reads, hooks_.read);
 
   const bool oldFormat = slot.wavpack != nullptr && WavpackGetVersion(slot.wavpack) < 4;
   DrawFileLine(console_, nextIndex_ + 1, files_.Count(), name, oldFormat);
 
   if (slot.wavpack == nullptr) {
     ++nextIndex_;
-    return ReportOpenFailure(path, openError);
+    return ReportOpenFailure(path, FormatText(u"%S", openError));
   }
 
   StartLiveLine(console_, slot, nextLinePos_);
@@ -188,14 +197,15 @@ void CheckRun::CheckOnThisThread(WorkerSlot& slot) {
   DecodeSlotFile(slot, *mainThreadBuffers_, noStop);
 }
 
-bool CheckRun::ReportOpenFailure(const std::u16string& path, const char* openError) {
-  const std::u16string reason = DisplaySafeText(FormatText(u"%S", openError));
+bool CheckRun::ReportOpenFailure(const std::u16string& path, std::u16string_view why) {
+  const std::u16string reason = DisplaySafeText(why);
   console_.SetTextAttribute(colour::kBrightRed);
   console_.Write(u"\n\t\tCouldn't open!\n");
   console_.SetTextAttribute(colour::kRed);
   console_.Write(FormatText(u"\t\t (\"%s\")\n", reason));
-  if (!badList_.WriteOpenFailure(path, reason)) return false;
+  // Before the list is written: when that fails, the error goes below these lines.
   nextLinePos_ = console_.CursorPosition();
+  if (!badList_.WriteOpenFailure(files_.AbsolutePathOf(path), reason)) return false;
   ++badCount_;
   Show();
   hooks_.alertBeep();
@@ -227,6 +237,13 @@ FileFacts CheckRun::FactsOf(WorkerSlot& slot) {
   facts.headerSamples = HeaderCount(slot.wavpack);
   facts.decodedSamples = slot.samplesDecoded.load(std::memory_order_relaxed);
   facts.badBlocks = WavpackGetNumErrors(slot.wavpack);
+  // Last, as reading the stored digest above may itself fail.
+  const auto shown = [](const std::optional<std::u16string>& reason) {
+    return reason ? std::optional<std::u16string>(DisplaySafeText(*reason)) : std::nullopt;
+  };
+  facts.readFailure = shown(slot.reads.fileFailure);
+  facts.correctionReadFailure = shown(slot.reads.correctionFailure);
+  facts.correctionUnused = CorrectionFileUnused(slot.wavpack, slot.reads);
   return facts;
 }
 
@@ -237,7 +254,7 @@ bool CheckRun::Judge(WorkerSlot& slot) {
   if (!verdict.lengthKnown) ShowProblemLine(row, UnknownLengthLine());
   if (verdict.Bad()) {
     ++badCount_;
-    if (!badList_.StartRecord(files_.PathAt(slot.fileIndex))) return false;
+    if (!badList_.StartRecord(files_.AbsolutePathOf(files_.PathAt(slot.fileIndex)))) return false;
     for (const Problem problem : verdict.problems) {
       if (!ReportProblem(row, ProblemLines(verdict, problem))) return false;
     }

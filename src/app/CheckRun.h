@@ -6,10 +6,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/Verdict.h"
 #include "platform/Cell.h"
+#include "verify/WavpackFile.h"
 #include "verify/WorkerSlot.h"
 
 class Console;
@@ -20,6 +22,8 @@ class DecodeBuffers;
 /// What the loop needs from the world beyond the console and the files; tests replace it.
 struct CheckHooks {
   std::function<void()> alertBeep;
+  /// Reads the checked files; null reads them as they are (tests put faults in).
+  StreamReader read = nullptr;
 };
 
 /// min(processors, 4, files), at least 1 when there are files.
@@ -47,7 +51,9 @@ class CheckRun {
  private:
   bool AnySlotBusy() const;
   bool Assign(WorkerSlot& slot, uint32_t index);
-  bool ReportOpenFailure(const std::u16string& path, const char* openError);
+  /// A file that cannot be checked: "Couldn't open!" and the reason under its line and in the
+  /// list, counted bad.
+  bool ReportOpenFailure(const std::u16string& path, std::u16string_view why);
   /// What the finished slot's worker found and the file says of itself.
   static FileFacts FactsOf(WorkerSlot& slot);
   /// Judges the finished slot's file, shows and lists the verdict, and frees the slot.

@@ -36,24 +36,8 @@ int32_t RowsNeeded(std::u16string_view text, int32_t width) {
   return width > 0 ? column / width + 1 : 1;
 }
 
-}  // namespace
-
-void DrawBanner(Console& console, const char* libraryVersion, void (*sleepMs)(uint32_t)) {
-  WriteIn(console, colour::kBrightCyan, u"\n- Quillbrook v2.0 BETA2 -  ");
-  WriteIn(console, colour::kCyan, u"sound");
-  const Cell dot = console.CursorPosition();
-  WriteIn(console, colour::kBlack, u".");
-  WriteIn(console, colour::kBrightCyan, u"proof");
-  WriteIn(console, colour::kCyan, u" verifier");
-  WriteIn(console, colour::kBrightWhite, u"\n");
-  WriteIn(console, colour::kCyan,
-          FormatText(u"    built with Wavpack %S\n", libraryVersion ? libraryVersion : ""));
-  WriteIn(console, colour::kGrey, u" __\n\n");
-  const Cell afterBanner = console.CursorPosition();
-  console.Settle(dot.row);
-  console.Present();
-
-  // The colour index runs 0..4..0..4; each arrival at 4 is one round.
+// The colour index runs 0..4..0..4; each arrival at 4 is one round; five rounds.
+void AnimateDot(Console& console, Cell dot, void (*sleepMs)(uint32_t)) {
   int32_t k = 0, step = 1, rounds = 5;
   while (rounds > 0) {
     sleepMs(kFrameMs);
@@ -77,6 +61,32 @@ void DrawBanner(Console& console, const char* libraryVersion, void (*sleepMs)(ui
     WriteIn(console, attribute, u".");
     console.Present();
     k += step;
+  }
+}
+
+}  // namespace
+
+void DrawBanner(Console& console, const char* libraryVersion, void (*sleepMs)(uint32_t)) {
+  WriteIn(console, colour::kBrightCyan, u"\n- Quillbrook v2.0 BETA2 -  ");
+  WriteIn(console, colour::kCyan, u"sound");
+  const Cell dot = console.CursorPosition();
+  WriteIn(console, colour::kBlack, u".");
+  WriteIn(console, colour::kBrightCyan, u"proof");
+  WriteIn(console, colour::kCyan, u" verifier");
+  WriteIn(console, colour::kBrightWhite, u"\n");
+  WriteIn(console, colour::kCyan,
+          FormatText(u"    built with Wavpack %S\n", libraryVersion ? libraryVersion : ""));
+  WriteIn(console, colour::kGrey, u" __\n\n");
+  const Cell afterBanner = console.CursorPosition();
+  console.Settle(dot.row);
+  console.Present();
+
+  if (console.Animates()) {
+    AnimateDot(console, dot, sleepMs);
+  } else {
+    // Nobody sees frames there (a pipe, a file, a plain terminal): the last colour at once.
+    console.SetCursorPosition(dot);
+    WriteIn(console, colour::kBrightMagenta, u".");
   }
   console.SetCursorPosition(afterBanner);
   console.SetTextAttribute(colour::kGrey);
@@ -152,6 +162,12 @@ void DrawFolderHeader(Console& console, std::u16string_view folder) {
   const bool endsInColon = !folder.empty() && folder.back() == u':';
   WriteIn(console, colour::kBrightWhite,
           FormatText(u"\n> %s%s\n", DisplaySafeText(folder), endsInColon ? u"" : u":"));
+}
+
+void DrawFolderProblem(Console& console, std::u16string_view folder, std::u16string_view reason) {
+  WriteIn(console, colour::kBrightRed,
+          FormatText(u" Couldn't search '%s' (%s).\n", DisplaySafeText(folder),
+                     DisplaySafeText(reason)));
 }
 
 void DrawFileLine(Console& console, uint32_t number, uint32_t count, std::u16string_view name,

@@ -12,10 +12,11 @@
 /// Cells the live line and the verdict use after a file name: "  ", digit, space, spinner.
 inline constexpr int32_t kLiveLineCells = 5;
 
-/// Prints the banner (title, credits with the dot, library version, rule) and runs the dot
-/// animation: 37 frames `sleepMs(50)` apart, each presented, ending in bright magenta. The dot
-/// row stays live until the animation ends; then the banner settles and the cursor is left at
-/// the start of the line after it, in grey.
+/// Prints the banner (title, credits with the dot, library version, rule) and, when the console
+/// animates, runs the dot animation: 37 frames `sleepMs(50)` apart, each presented, ending in
+/// bright magenta (elsewhere the dot is bright magenta at once and nothing waits). The dot row
+/// stays live until the animation ends; then the banner settles and the cursor is left at the
+/// start of the line after it, in grey.
 void DrawBanner(Console& console, const char* libraryVersion, void (*sleepMs)(uint32_t));
 
 /// The progress digit for `decoded` of `header` samples: 10 * decoded / header capped at 9,
@@ -49,6 +50,10 @@ void StartLiveLine(Console& console, WorkerSlot& slot, Cell& nextLinePos);
 /// At the cursor: "\n> folder:" in bright white and a line feed (no colon after a folder
 /// that ends in one). The folder is outside text and is made safe to show.
 void DrawFolderHeader(Console& console, std::u16string_view folder);
+
+/// At the cursor, in bright red: " Couldn't search 'folder' (reason)." and a line feed. The
+/// folder and the reason are outside text and are made safe to show.
+void DrawFolderProblem(Console& console, std::u16string_view folder, std::u16string_view reason);
 
 /// At the cursor, the start of a file's line: its number of `count` and its name (yellow for a
 /// file of an old format). The name is outside text and is made safe to show.

@@ -11,6 +11,7 @@
 #include "app/Colours.h"
 #include "app/ConsoleDrawing.h"
 #include "app/FolderMenu.h"
+#include "app/Verdict.h"
 #include "discovery/FileFinder.h"
 #include "discovery/PathClassify.h"
 #include "platform/Console.h"
@@ -22,6 +23,26 @@
 #include "support/system/SystemProbe.h"
 #include "support/text/Format.h"
 #include "support/text/NumberText.h"
+
+namespace {
+
+// The search keeps the display going (job control, resizes) while it walks a large tree.
+class PresentingFinder : public FileFinder {
+ public:
+  explicit PresentingFinder(Console& console) : console_(console) {}
+  void Entering(const std::u16string&) override {
+    if (sincePresent_.ElapsedMs() < kPresentPeriodMs) return;
+    console_.Present();
+    sincePresent_.Restart();
+  }
+
+ private:
+  static constexpr uint32_t kPresentPeriodMs = 16;
+  Console& console_;
+  HiResClock sincePresent_;
+};
+
+}  // namespace
 
 RunHooks DefaultRunHooks() {
   RunHooks hooks;
@@ -35,18 +56,25 @@ RunHooks DefaultRunHooks() {
 
 namespace {
 
+constexpr char16_t kWriteError[] = u"\nError writing to BadFiles.txt - disk full?\n... aborting.\n";
+
+// A target on the kernel's own file systems, or in a recycle bin or volume-information folder.
+bool IsSystemPath(const std::u16string& target) {
+  return IsRecycleBin(target) || IsVolumeInfoFolder(target) || IsInKernelFileSystem(target);
+}
+
 // Steps from the target to the summary. Returns the exit code; `writeFailed` marks the
 // write-error exit, which skips the scan time and the key prompt.
 int CheckTarget(Console& console, std::u16string target, bool targetFits, const RunHooks& hooks,
                 bool& writeFailed) {
   if (targetFits) NormalisePath(target);
-  FileFinder files;
+  PresentingFinder files(console);
   if (targetFits && !target.empty() && ItemKindOf(target) == ItemKind::Folder) {
     console.Write(
         IsDrive(target)
             ? FormatText(u" Locating all .wv files on drive %s ", DisplaySafeText(target))
             : FormatText(u" Locating all .wv files below '%s': ", DisplaySafeText(target)));
-    if (IsRecycleBin(target) || IsVolumeInfoFolder(target)) {
+    if (IsSystemPath(target)) {
       console.SetTextAttribute(colour::kYellow);
       console.Write(u"\n .. system path, skipping.\n");
       return kExitOk;
@@ -54,14 +82,29 @@ int CheckTarget(Console& console, std::u16string target, bool targetFits, const 
     console.Present();
     files.Search(SortByName, false, target, u"*.wv");
     console.Write(u"\n");
+    for (const FolderProblem& folder : files.FolderProblems()) {
+      DrawFolderProblem(console, folder.path, folder.reason);
+    }
     if (files.Count() == 0) {
       console.SetTextAttribute(colour::kYellow);
-      console.Write(u" .. none found, aborting.\n");
-      return kExitOk;
+      if (files.FolderProblems().empty()) {
+        console.Write(u" .. none found, aborting.\n");
+        return kExitOk;
+      }
+      // Not the end: the folders that could not be searched are still listed.
+      console.Write(u" .. none found.\n");
+      console.SetTextAttribute(colour::kGrey);
+    } else {
+      console.SetTextAttribute(colour::kGrey);
+      console.Write(FormatText(u" .. %i found.\n", files.Count()));
     }
-    console.Write(FormatText(u" .. %i found.\n", files.Count()));
   } else if (targetFits && IsExistingFile(target)) {
     console.Write(u" Checking file:\n");
+    if (IsInKernelFileSystem(target)) {
+      console.SetTextAttribute(colour::kYellow);
+      console.Write(u" .. system path, skipping.\n");
+      return kExitOk;
+    }
     files.AddFile(target);
   } else {
     console.SetTextAttribute(colour::kBrightRed);
@@ -79,6 +122,14 @@ int CheckTarget(Console& console, std::u16string target, bool targetFits, const 
     console.Write(FormatText(u"Couldn't open '%s' - aborting\n", DisplaySafeText(badList.Path())));
     return kExitFailed;
   }
+  const auto folderCount = static_cast<uint32_t>(files.FolderProblems().size());
+  for (const FolderProblem& folder : files.FolderProblems()) {
+    if (!badList.WriteFolderProblem(files.AbsolutePathOf(folder.path), folder.reason)) {
+      console.Write(kWriteError);
+      writeFailed = true;
+      return kExitFailed;
+    }
+  }
 
   CheckRun run(console, files, badList, SlotCountFor(hooks.processorCount, files.Count()),
                hooks.check);
@@ -87,7 +138,7 @@ int CheckTarget(Console& console, std::u16string target, bool targetFits, const 
   // Closing writes back what is still buffered; a failure there is a failed write too.
   if (!badList.Close() || !written) {
     console.SetCursorPosition(run.NextLinePos());
-    console.Write(u"\nError writing to BadFiles.txt - disk full?\n... aborting.\n");
+    console.Write(kWriteError);
     writeFailed = true;
     return kExitFailed;
   }
@@ -95,18 +146,25 @@ int CheckTarget(Console& console, std::u16string target, bool targetFits, const 
   console.SetCursorPosition(run.NextLinePos());
   console.SetTextAttribute(colour::kGrey);
   console.Write(u"____________________________________________\n\n");
-  if (run.BadCount() == 0) {
+  if (run.BadCount() == 0 && folderCount == 0) {
     console.SetTextAttribute(colour::kBrightGreen);
     console.Write(files.Count() == 1 ? u" File checks out.\n" : u" All files check out.\n");
     badList.Delete();
-  } else {
-    console.SetTextAttribute(colour::kBrightRed);
+    return kExitOk;
+  }
+  console.SetTextAttribute(colour::kBrightRed);
+  if (run.BadCount() != 0) {
     console.Write(
         FormatText(u"* %i file%s bad.\n", run.BadCount(), run.BadCount() == 1 ? u" is" : u"s are"));
-    console.SetTextAttribute(colour::kGrey);
-    console.Write(FormatText(u" Bad files are listed in '%s'.\n", DisplaySafeText(badList.Path())));
-    hooks.openList(badList.Path());
   }
+  // A folder not searched may hold bad files: the run can never say that everything checks out.
+  if (folderCount != 0) {
+    console.Write(FormatText(u"* %i folder%s couldn't be searched.\n", folderCount,
+                             PluralSuffix(folderCount)));
+  }
+  console.SetTextAttribute(colour::kGrey);
+  console.Write(FormatText(u" Bad files are listed in '%s'.\n", DisplaySafeText(badList.Path())));
+  hooks.openList(badList.Path());
   return kExitOk;
 }
 
@@ -148,6 +206,8 @@ int RunQuillbrook(Console& console, const std::vector<std::u16string>& args,
   if (console.CanWaitForKey()) {
     console.Bell();
     console.Write(u"\nPress any key to exit. ");
+    // Everything is on the screen before the wait, whatever the writer or the window's height.
+    console.Settle(console.CursorPosition().row + 1);
     console.Present();
     console.WaitForKey();
   }

@@ -23,6 +23,10 @@ Verdict JudgeFile(const FileFacts& facts) {
   Verdict verdict;
   verdict.facts = facts;
   verdict.lengthKnown = facts.headerSamples != kUnknownSampleCount;
+  if (facts.readFailure || facts.correctionReadFailure) {
+    verdict.problems.push_back(Problem::ReadFailed);
+  }
+  if (facts.correctionUnused) verdict.problems.push_back(Problem::CorrectionUnused);
   if (verdict.lengthKnown && facts.decodedSamples != facts.headerSamples) {
     verdict.problems.push_back(Problem::WrongLength);
   }
@@ -39,6 +43,21 @@ Verdict JudgeFile(const FileFacts& facts) {
 std::vector<ProblemLine> ProblemLines(const Verdict& verdict, Problem problem) {
   const FileFacts& f = verdict.facts;
   switch (problem) {
+    case Problem::ReadFailed: {
+      std::vector<ProblemLine> lines;
+      if (f.readFailure) {
+        lines.push_back({{Emphasis::Alarm, u"Couldn't read file  "},
+                         {Emphasis::Detail, u"(" + *f.readFailure + u")."}});
+      }
+      if (f.correctionReadFailure) {
+        lines.push_back({{Emphasis::Alarm, u"Couldn't read correction file  "},
+                         {Emphasis::Detail, u"(" + *f.correctionReadFailure + u")."}});
+      }
+      return lines;
+    }
+    case Problem::CorrectionUnused:
+      return {{{Emphasis::Alarm, u"Couldn't use correction file  "},
+               {Emphasis::Detail, u"(lossless audio not verified)."}}};
     case Problem::WrongLength: {
       const bool smaller = f.decodedSamples < f.headerSamples;
       return {

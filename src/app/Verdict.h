@@ -4,6 +4,7 @@
 // list (BadFileList) show the same lines; nothing here draws or writes.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,26 @@ struct FileFacts {
   uint64_t headerSamples = kUnknownSampleCount;  ///< the length the header gives
   uint64_t decodedSamples = 0;                   ///< samples per channel decoded
   int badBlocks = 0;                             ///< blocks that failed their checksum
+  /// Reading the file failed part-way (not at its end): the system's words for it.
+  std::optional<std::u16string> readFailure;
+  /// The same for its correction file.
+  std::optional<std::u16string> correctionReadFailure;
+  /// A hybrid file's correction file is there but the library did not take it, so only the
+  /// lossy part was checked.
+  bool correctionUnused = false;
 };
 
 /// A problem of a bad file. A file's problems are reported in this order, each as one group
-/// of lines.
-enum class Problem { WrongLength, BadBlocks, Md5Unreadable, Md5Mismatch };
+/// of lines: first what kept the checker from the file's bytes, as it explains what follows
+/// (a short length, an unreadable digest, a digest not compared), then what the audio showed.
+enum class Problem {
+  ReadFailed,        ///< a line for the file and one for its correction file, as they failed
+  CorrectionUnused,  ///< a hybrid file checked without its correction file, which is there
+  WrongLength,
+  BadBlocks,
+  Md5Unreadable,
+  Md5Mismatch
+};
 
 struct Verdict {
   std::vector<Problem> problems;  ///< in report order; empty for a good file
@@ -37,8 +53,9 @@ struct Verdict {
 /// "" for 1, else "s".
 const char16_t* PluralSuffix(int64_t n);
 
-/// Judges a file: a known length that differs from the decoded one, any bad block, a stored
-/// digest that cannot be read or differs from the computed one each make it bad.
+/// Judges a file: a read that failed, a correction file that was not used, a known length that
+/// differs from the decoded one, any bad block, a stored digest that cannot be read or differs
+/// from the computed one each make it bad.
 Verdict JudgeFile(const FileFacts& facts);
 
 /// How a piece of a line is shown (the console gives each its colour).

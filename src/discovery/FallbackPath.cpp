@@ -25,7 +25,11 @@ std::u16string DecimalText(uint32_t value) {
 }  // namespace
 
 std::u16string FallbackBadListPath() {
-  const std::u16string base = JoinPath(TemporaryFolder(), u"TEMP_BadFiles");
+  // Absolute, so that the summary names the list wherever it is read; $TMPDIR may be relative.
+  std::u16string folder = TemporaryFolder();
+  std::u16string absolute;
+  if (AbsoluteText(folder, absolute)) folder = absolute;
+  const std::u16string base = JoinPath(folder, u"TEMP_BadFiles");
   std::u16string candidate = base + u".txt";
   if (!IsTaken(candidate)) return candidate;
   for (uint32_t counter = 0;; ++counter) {

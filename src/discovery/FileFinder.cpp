@@ -20,10 +20,10 @@ std::u16string_view ExtensionOf(std::u16string_view text) {
 
 bool Before(SortKind kind, const FileEntry& a, const FileEntry& b) {
   switch (kind) {
-    case SortByName: return CompareFolded(a.path, b.path) < 0;
+    case SortByName: return CompareNames(a.path, b.path) < 0;
     case SortByExtension: {
       const int byExtension = CompareFolded(ExtensionOf(a.path), ExtensionOf(b.path));
-      return byExtension != 0 ? byExtension < 0 : CompareFolded(a.path, b.path) < 0;
+      return byExtension != 0 ? byExtension < 0 : CompareNames(a.path, b.path) < 0;
     }
     case SortByCreated: return a.created < b.created;
     case SortBySize: return a.size < b.size;
@@ -67,8 +67,26 @@ FileFinder::FileFinder(const DriveTable& drives) : drives_(drives) {
 
 bool FileFinder::Accept(const ListingRecord&) { return true; }
 
+void FileFinder::SetRoot(std::u16string_view root) {
+  root_ = root;
+  if (!AbsoluteText(root_, absoluteRoot_)) absoluteRoot_.clear();
+}
+
+std::u16string FileFinder::AbsolutePathOf(std::u16string_view path) const {
+  if (absoluteRoot_.empty() || !path.starts_with(root_)) return std::u16string(path);
+  std::u16string_view rest = path.substr(root_.size());
+  if (rest.empty()) return absoluteRoot_;
+  if (IsPathSeparator(rest.front())) {
+    rest.remove_prefix(1);
+  } else if (root_.empty() || !IsPathSeparator(root_.back())) {
+    return std::u16string(path);  // a name that only starts like the root
+  }
+  return JoinPath(absoluteRoot_, rest);
+}
+
 bool FileFinder::Search(SortKind sortKind, bool upperCase, std::u16string_view folder,
                         std::u16string_view pattern) {
+  SetRoot(folder);
   SearchRun run{sortKind, upperCase, pattern, {}};
   const std::u16string text(folder);
   std::u16string absolute;
@@ -79,10 +97,17 @@ bool FileFinder::Search(SortKind sortKind, bool upperCase, std::u16string_view f
 
 void FileFinder::SearchFolder(SearchRun& run, const std::u16string& folder,
                               const std::u16string& absolute) {
+  Entering(folder);
   FolderListing listing(folder);
-  if (!listing.Ok() || !run.entered.insert(listing.Id()).second) return;
+  // The kernel's own file systems hold no audio, however a link leads there.
+  if (drives_.IsKernelFileSystem(listing.Id().device)) return;
+  if (!listing.Ok()) {
+    folderProblems_.push_back({folder, listing.Problem()});
+    return;
+  }
+  if (!run.entered.insert(listing.Id()).second) return;
 
-  // One listing pass gives both the sub-folders and the matching files; the files are listed
+  // One listing pass gives both the sub-folders and the matching items; the items are listed
   // after the sub-folders' lists, as if the folder had been listed a second time.
   std::vector<ListingRecord> folders;
   std::vector<ListingRecord> files;
@@ -90,15 +115,23 @@ void FileFinder::SearchFolder(SearchRun& run, const std::u16string& folder,
   while (listing.Next(record)) {
     if (record.kind == ItemKind::Folder) {
       folders.push_back(record);
-    } else if (record.kind == ItemKind::File) {
-      if (MatchesPattern(record.name, run.pattern) && listing.Describe(record)) {
-        files.push_back(record);
+    } else if (MatchesPattern(record.name, run.pattern)) {
+      // Whatever else carries the name is listed too, with why it cannot be checked.
+      if (record.kind == ItemKind::File && listing.Describe(record) &&
+          drives_.IsKernelFileSystem(record.device)) {
+        record.problem = u"kernel file, not audio";
       }
+      files.push_back(record);
     }
   }
   // Closed before going deeper, so one descriptor is open however deep the tree.
   listing.Close();
+  if (!listing.Problem().empty()) folderProblems_.push_back({folder, listing.Problem()});
 
+  std::stable_sort(folders.begin(), folders.end(),
+                   [](const ListingRecord& a, const ListingRecord& b) {
+                     return CompareNames(a.name, b.name) < 0;
+                   });
   for (const ListingRecord& child : folders) {
     const std::u16string childPath = JoinPath(folder, child.name);
     // A real sub-folder's absolute form follows from its parent's; a link needs resolving.
@@ -115,9 +148,9 @@ void FileFinder::SearchFolder(SearchRun& run, const std::u16string& folder,
   }
 
   const size_t first = entries_.size();
-  for (const ListingRecord& file : files) {
+  for (ListingRecord& file : files) {
     if (!Accept(file)) continue;
-    FileEntry entry{JoinPath(folder, file.name), file.created, file.size};
+    FileEntry entry{JoinPath(folder, file.name), file.created, file.size, std::move(file.problem)};
     if (run.upperCase) UpperCaseAscii(entry.path);
     entries_.push_back(std::move(entry));
   }
@@ -125,6 +158,7 @@ void FileFinder::SearchFolder(SearchRun& run, const std::u16string& folder,
 }
 
 void FileFinder::AddFile(std::u16string_view path) {
+  SetRoot(path);
   entries_.push_back({std::u16string(path), 0, 0});
 }
 

@@ -20,10 +20,19 @@ struct FileEntry {
   std::u16string path;  ///< the searched folder joined with the name; or the path given to AddFile
   uint64_t created;     ///< creation time, 100 ns units since 1601-01-01 UTC; 0 from AddFile
   int64_t size;         ///< size in bytes; 0 from AddFile
+  /// Why the search already knows the item cannot be checked as a file (a dangling link, a
+  /// pipe, an item that cannot be looked up), in the system's words; empty otherwise.
+  std::u16string problem = {};
+};
+
+/// A folder the search met but could not search, or not completely.
+struct FolderProblem {
+  std::u16string path;    ///< formed as the entries' paths are
+  std::u16string reason;  ///< the system's words
 };
 
 /// Sorts entries[first, end) by kind; SortNone leaves them as they are. Names compare with only
-/// A-Z folded; equal keys keep their order.
+/// A-Z folded (CompareNames); equal keys keep their order.
 void SortEntries(std::vector<FileEntry>& entries, size_t first, SortKind kind);
 
 class FileFinder {
@@ -36,22 +45,37 @@ class FileFinder {
   FileFinder(const FileFinder&) = delete;
   FileFinder& operator=(const FileFinder&) = delete;
 
-  /// The filter for a matching file found by Search; true lists it. Called for a folder's
-  /// files, in listing order, once its sub-folders are done.
+  /// The filter for a matching item found by Search; true lists it. Called for a folder's
+  /// items that are no folders (with their problem, if any), in listing order, once its
+  /// sub-folders are done.
   virtual bool Accept(const ListingRecord& found);
+  /// Called as Search enters each folder, before it is listed (the caller keeps its display
+  /// going during a long search).
+  virtual void Entering(const std::u16string& /*folder*/) {}
 
-  /// Appends every file below folder whose name matches pattern (shell wildcards, A-Z folded):
-  /// for each folder, first its sub-folders in listing order, each complete, then its own files
-  /// sorted by sortKind. Links are followed, but no folder is entered twice in one search;
-  /// recycle-bin and volume-information folders are not entered; folders that cannot be listed
-  /// add nothing. With upperCase, a-z in the listed paths become A-Z (on a file system that
-  /// tells case apart such a path may name nothing); this program never asks for that.
-  /// Always true.
+  /// Appends every item below folder that is no folder and whose name matches pattern (shell
+  /// wildcards, A-Z folded): for each folder, first its sub-folders in name order
+  /// (CompareNames), each complete, then its own items sorted by sortKind. An item that cannot
+  /// be a file to check (a dangling link, a pipe, one that cannot be looked up) is listed with
+  /// its problem. Links are followed, but no folder is entered twice in one search; recycle-bin
+  /// and volume-information folders and the kernel's own file systems are not entered. A
+  /// folder that cannot be listed or entered, or whose listing fails part-way, is kept in
+  /// FolderProblems, in the order met. With upperCase, a-z in the listed paths become A-Z (on a
+  /// file system that tells case apart such a path may name nothing); this program never asks
+  /// for that. Always true.
   bool Search(SortKind sortKind, bool upperCase, std::u16string_view folder,
               std::u16string_view pattern);
 
   /// Appends path as one entry with created and size 0.
   void AddFile(std::u16string_view path);
+
+  /// The folders Search could not search, in the order it met them.
+  const std::vector<FolderProblem>& FolderProblems() const { return folderProblems_; }
+
+  /// A path of this list (an entry's or a folder problem's) in absolute form: the searched
+  /// folder or added file is made absolute once, as text (AbsoluteText), and the rest of the
+  /// path follows it. Other paths, and all when that failed, are returned as they are.
+  std::u16string AbsolutePathOf(std::u16string_view path) const;
 
   uint32_t Count() const { return static_cast<uint32_t>(entries_.size()); }
   /// Entry i's path, owned by the finder; null when i is not below Count().
@@ -64,6 +88,11 @@ class FileFinder {
   struct SearchRun;
   void SearchFolder(SearchRun& run, const std::u16string& folder, const std::u16string& absolute);
 
+  void SetRoot(std::u16string_view root);
+
   const DriveTable& drives_;
   std::vector<FileEntry> entries_;
+  std::vector<FolderProblem> folderProblems_;
+  std::u16string root_;          // the folder searched or the file added, as given
+  std::u16string absoluteRoot_;  // its absolute form; empty when there is none
 };

@@ -11,6 +11,12 @@ int CompareFolded(std::u16string_view a, std::u16string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+int CompareNames(std::u16string_view a, std::u16string_view b) {
+  const int folded = CompareFolded(a, b);
+  if (folded != 0) return folded;
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
 bool EqualsFolded(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && CompareFolded(a, b) == 0;
 }

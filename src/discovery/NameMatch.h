@@ -12,6 +12,10 @@ inline char16_t FoldAsciiCase(char16_t unit) {
 /// as unsigned numbers; a text that ends first sorts first.
 int CompareFolded(std::u16string_view a, std::u16string_view b);
 
+/// The order of names and paths in the file list: CompareFolded, and texts equal after folding
+/// ("Alb", "alb") by their units as they are, so that every order is fixed.
+int CompareNames(std::u16string_view a, std::u16string_view b);
+
 /// True when a and b are equal after folding.
 bool EqualsFolded(std::u16string_view a, std::u16string_view b);
 

@@ -99,3 +99,12 @@ bool IsVolumeInfoFolder(std::u16string_view path, const DriveTable& drives) {
 bool IsVolumeInfoFolder(std::u16string_view path) {
   return IsVolumeInfoFolder(path, SystemDrives());
 }
+
+bool IsInKernelFileSystem(std::u16string_view path, const DriveTable& drives) {
+  FolderId id;
+  return IdentityOf(path, id) && drives.IsKernelFileSystem(id.device);
+}
+
+bool IsInKernelFileSystem(std::u16string_view path) {
+  return IsInKernelFileSystem(path, SystemDrives());
+}

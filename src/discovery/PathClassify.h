@@ -37,6 +37,11 @@ bool IsRecycleBin(std::u16string_view path);
 bool IsVolumeInfoFolder(std::u16string_view path, const DriveTable& drives);
 bool IsVolumeInfoFolder(std::u16string_view path);
 
+/// True when path (links followed) lies on one of the kernel's own file systems of the given
+/// table (the system's drives without one): /proc, /sys, /dev and the like hold no audio.
+bool IsInKernelFileSystem(std::u16string_view path, const DriveTable& drives);
+bool IsInKernelFileSystem(std::u16string_view path);
+
 enum class SystemFolder { None, RecycleBin, VolumeInfo };
 
 /// What the first folder name of a clean absolute path makes it; the file search keeps the

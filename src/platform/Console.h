@@ -43,6 +43,9 @@ class Console {
   virtual void Present() = 0;
   /// Sounds the terminal's bell (nothing without a terminal).
   virtual void Bell() {}
+  /// True when frames presented one after another are seen as they come (a terminal that is
+  /// drawn on); animations are skipped otherwise.
+  virtual bool Animates() const { return false; }
   /// Settles and shows everything; the run's display is complete.
   virtual void Finish() = 0;
   /// True when someone at a terminal can both see a prompt and press a key; decided when the

@@ -6,6 +6,7 @@
 
 #include "platform/CodePoint.h"
 #include "platform/ConsoleText.h"
+#include "platform/Graphemes.h"
 
 namespace {
 
@@ -14,40 +15,27 @@ constexpr Attribute kTitle = 15;  // bright white
 constexpr Attribute kText = 7;    // grey
 constexpr char16_t kOk[] = u"[ OK ]";
 
-// Cells a piece of text takes in the screen buffer (see ScreenBuffer::Write).
-int32_t UnitCells(std::u16string_view s, size_t i, size_t& units) {
-  const CodePoint cp = CodePointAt(s, i);
-  units = cp.units;
-  if (cp.units == 2) return 2;
-  if (IsSurrogate(cp.value)) return 1;
-  return CharColumns(cp.value) == 2 ? 2 : 1;
-}
-
-int32_t Cells(std::u16string_view s) {
-  int32_t cells = 0;
-  size_t units = 1;
-  for (size_t i = 0; i < s.size(); i += units) cells += UnitCells(s, i, units);
-  return cells;
-}
+int32_t Cells(std::u16string_view s) { return TextCells(s); }
 
 // Text lines (tabs as spaces, other controls as '?') cut to at most `width` cells each.
 std::vector<std::u16string> WrapText(std::u16string_view text, int32_t width) {
   std::vector<std::u16string> lines(1);
   int32_t cells = 0;
-  size_t units = 1;
-  for (size_t i = 0; i < text.size(); i += units) {
+  for (size_t i = 0; i < text.size();) {
     if (text[i] == u'\n') {
       lines.emplace_back();
       cells = 0;
-      units = 1;
+      ++i;
       continue;
     }
-    const int32_t need = UnitCells(text, i, units);
+    const Grapheme g = GraphemeAt(text, i);
+    const int32_t need = g.columns == 2 ? 2 : (g.columns == 1 || cells == 0 ? 1 : 0);
     if (cells + need > width) {
       lines.emplace_back();
       cells = 0;
     }
-    std::u16string piece(text.substr(i, units));
+    std::u16string piece(text.substr(i, g.units));
+    i += g.units;
     if (piece == u"\t") piece.assign(1, u' ');
     lines.back() += DisplaySafeText(piece);
     cells += need;

@@ -22,9 +22,15 @@ struct ListingRecord {
   bool isLink = false;   ///< the item is a symbolic link; kind is that of its target
   uint64_t created = 0;  ///< creation time, 100 ns units since 1601-01-01 UTC (see Describe)
   int64_t size = 0;      ///< size in bytes (see Describe)
+  uint64_t device = 0;   ///< the file system it lies on, as in FolderId (see Describe)
+  /// Why the item cannot be read as a file, in the system's words ("dangling link", "named
+  /// pipe, not a file", "permission denied"); empty for a file (or a link to one) that could
+  /// be looked up. Set by Next for every kind but File and Folder, and by a failed Describe.
+  std::u16string problem;
 };
 
-/// Identity of a folder: the same folder reached through two paths has one identity.
+/// Identity of a folder (or of any item): the same one reached through two paths has one
+/// identity. `device` names the file system that holds it.
 struct FolderId {
   uint64_t device = 0;
   uint64_t inode = 0;
@@ -34,21 +40,28 @@ struct FolderId {
 /// One folder opened for listing. Holds the folder open from construction until Close.
 class FolderListing {
  public:
-  /// Opens the folder at path for listing; Ok() tells whether that worked.
+  /// Opens the folder at path (of any length) for listing; Ok() tells whether that worked.
   explicit FolderListing(std::u16string_view path);
   ~FolderListing();
   FolderListing(const FolderListing&) = delete;
   FolderListing& operator=(const FolderListing&) = delete;
 
   bool Ok() const { return open_ != nullptr; }
-  /// The opened folder's identity (links already followed).
+  /// The folder's identity (links already followed); also after a failed open when the folder
+  /// could still be looked up, else all zero.
   FolderId Id() const { return id_; }
-  /// The next item other than "." and ".." with name, kind and isLink filled; false at the end.
-  /// The kind costs a lookup only for links and for items whose type the listing does not give.
+  /// Why the folder is not searched completely, in the system's words; empty while nothing
+  /// failed. Set when it cannot be opened (Ok() is false), when its items cannot be looked up
+  /// (it may be listed but not entered), and when reading it fails part-way (Next then ends
+  /// early, after the items read so far).
+  const std::u16string& Problem() const { return problem_; }
+  /// The next item other than "." and ".." with name, kind, isLink and problem filled; false
+  /// at the end. The kind costs a lookup only for links and for items whose type the listing
+  /// does not give.
   bool Next(ListingRecord& record);
-  /// Fills created and size of a file item of this folder. False when the item is gone or is
-  /// not a regular file any more. Created is the birth time where the file system records one,
-  /// else the last modification time.
+  /// Fills created, size and device of a file item of this folder. False, with the record's
+  /// problem set, when the item cannot be looked up or is not a regular file any more. Created
+  /// is the birth time where the file system records one, else the last modification time.
   bool Describe(ListingRecord& record) const;
   /// Releases the folder; Next then yields nothing.
   void Close();
@@ -57,10 +70,13 @@ class FolderListing {
   struct Open;  // the platform's handles of the open folder
   std::unique_ptr<Open> open_;
   FolderId id_;
+  std::u16string problem_;
 };
 
 /// What path names, links followed.
 ItemKind ItemKindOf(std::u16string_view path);
+/// The identity of what path names, links followed; false when it cannot be looked up.
+bool IdentityOf(std::u16string_view path, FolderId& id);
 /// True when path itself is a symbolic link (dangling or not).
 bool IsSymbolicLink(std::u16string_view path);
 /// True when anything at all is at path: an item of any kind, or a link even when it leads

@@ -2,8 +2,10 @@
 // Files as streams. Audio files and the bad-file list are regular files only: a pipe, device or
 // folder that carries the name can never stall the caller or be written into. Offsets are
 // 64-bit on every system.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 enum class FileAccess {
@@ -17,6 +19,29 @@ enum class FileAccess {
 /// the disk with the file. Null when `path` names anything but a regular file or cannot be
 /// opened the way asked.
 std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access);
+
+/// What came of opening a file to read.
+enum class OpenOutcome : uint8_t {
+  Opened,    ///< the stream is open
+  Missing,   ///< nothing is there: no item, a dangling link or a loop of links
+  NotAFile,  ///< a folder, pipe, socket or device (none is opened for reading)
+  Refused,   ///< a regular file, or a link to one, that the system would not open
+};
+
+struct OpenedToRead {
+  std::FILE* file = nullptr;  ///< the stream when Opened, else null
+  OpenOutcome outcome = OpenOutcome::Missing;
+  std::u16string reason;  ///< when Refused: the system's words, one line of plain text
+};
+
+/// Opens the regular file at `path` for reading as OpenRegularFile does, and says why not when
+/// it cannot.
+OpenedToRead OpenFileToRead(std::u16string_view path);
+
+/// Reads up to `count` bytes from the stream's position. Fewer come back only at the end of
+/// the file or when reading fails; then `failure` receives the system's words for it (one line
+/// of plain text) and is otherwise left alone.
+size_t ReadStream(std::FILE* file, void* data, size_t count, std::u16string& failure);
 
 /// Creates or empties the file at `path` for writing as a binary stream, whatever kind of file
 /// it is (a log may go to a device), never inherited by a started program. Null when it cannot

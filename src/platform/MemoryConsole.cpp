@@ -13,7 +13,7 @@ void MemoryConsole::Present() {
 std::u16string MemoryConsole::RowText(int32_t row) const {
   std::u16string text;
   for (const ScreenCell& cell : buffer_.Row(row)) {
-    if (!cell.wideTail) text.push_back(cell.ch);
+    if (!cell.wideTail) text += cell.Text();
   }
   while (!text.empty() && text.back() == u' ') text.pop_back();
   return text;

@@ -18,10 +18,13 @@ class MemoryConsole : public BufferedConsole {
   void Finish() override { finished_ = true; }
   void Bell() override { ++bells_; }
   bool CanWaitForKey() const override { return keyPrompt_; }
+  bool Animates() const override { return animates_; }
   void WaitForKey() override { ++keyWaits_; }
 
   /// Whether the console claims someone can press a key (false unless set).
   void SetCanWaitForKey(bool can) { keyPrompt_ = can; }
+  /// Whether the console claims its frames are seen one by one (false unless set).
+  void SetAnimates(bool animates) { animates_ = animates; }
   int KeyWaits() const { return keyWaits_; }
 
   /// The row's characters, trailing blanks removed (the right half of a wide character is
@@ -45,6 +48,7 @@ class MemoryConsole : public BufferedConsole {
   int presents_ = 0;
   int bells_ = 0;
   bool keyPrompt_ = false;
+  bool animates_ = false;
   int keyWaits_ = 0;
   std::vector<int32_t> settles_;
 };

@@ -35,6 +35,18 @@ bool CleanAbsolutePath(std::u16string_view path, std::u16string& clean);
 /// the path does not exist or a part of it cannot be looked up.
 bool CanonicalPath(std::u16string_view path, std::u16string& canonical);
 
+/// The absolute form of `path` as text, links not resolved, so that it names the same item
+/// from anywhere: a relative path is taken from the current folder; empty names and "." are
+/// dropped; ".." drops the name before it where that names the same folder (on Linux: when
+/// that name is no symbolic link) and stays otherwise. False for empty text, for text with a
+/// NUL in it, or when the current folder cannot be had.
+bool AbsoluteText(std::u16string_view path, std::u16string& absolute);
+
+/// True when two folder paths, as the search forms them, name the same folder by this system's
+/// rule for names: unit for unit where names tell case apart (Linux); A-Z folded where they do
+/// not (Windows).
+bool SameFolderPath(std::u16string_view a, std::u16string_view b);
+
 /// The absolute form of `path`: its canonical form when it exists; otherwise the current folder
 /// joined with a relative path, cleaned as text. False for empty text, for text with a NUL in
 /// it, or when the current folder cannot be had.

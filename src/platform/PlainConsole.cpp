@@ -12,10 +12,10 @@ void PlainConsole::Present() {
   std::string bytes;
   std::vector<ShownCell> shown;
   for (int32_t row = written_; row < settleRow_; ++row) {
-    ShowRow(buffer_.Row(row), buffer_.Width(), shown);
+    ShowRow(buffer_.Row(row), ShowMode::Text, shown);
     const auto last =
         std::find_if(shown.rbegin(), shown.rend(), [](const ShownCell& c) { return !c.blank; });
-    for (auto it = shown.begin(); it != last.base(); ++it) bytes += std::string_view(it->text);
+    for (auto it = shown.begin(); it != last.base(); ++it) bytes += it->text;
     bytes.push_back('\n');
   }
   written_ = settleRow_;

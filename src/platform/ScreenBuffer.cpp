@@ -3,65 +3,112 @@
 #include <algorithm>
 
 #include "platform/CodePoint.h"
-#include "platform/ConsoleText.h"
+#include "platform/Graphemes.h"
+#include "platform/Utf.h"
 
 namespace {
 
 const ScreenCell kBlank{};
 
+ScreenCell ClusterCell(std::u16string_view text, int columns, Attribute attribute) {
+  ScreenCell cell;
+  const CodePoint first = CodePointAt(text, 0);
+  cell.ch = first.value;
+  cell.attribute = attribute;
+  cell.columns = static_cast<uint8_t>(columns);
+  if (first.units < text.size()) cell.cluster = std::make_shared<const std::u16string>(text);
+  return cell;
+}
+
 }  // namespace
+
+std::u16string ScreenCell::Text() const {
+  if (cluster) return *cluster;
+  std::u16string text;
+  if (ch >= 0x10000) {
+    text.push_back(static_cast<char16_t>(0xD800 + ((ch - 0x10000) >> 10)));
+    text.push_back(static_cast<char16_t>(0xDC00 + ((ch - 0x10000) & 0x3FF)));
+  } else {
+    text.push_back(static_cast<char16_t>(ch));
+  }
+  return text;
+}
+
+bool ScreenCell::operator==(const ScreenCell& other) const {
+  if (ch != other.ch || attribute != other.attribute || columns != other.columns ||
+      wideTail != other.wideTail) {
+    return false;
+  }
+  if (!cluster || !other.cluster) return !cluster && !other.cluster;
+  return *cluster == *other.cluster;
+}
 
 ScreenBuffer::ScreenBuffer(int32_t width) : width_(std::max<int32_t>(width, 2)) {}
 
+void ScreenBuffer::SetWidth(int32_t width) { width_ = std::max<int32_t>(width, 2); }
+
+int32_t ScreenBuffer::RowWidth(int32_t row) const {
+  if (row < first_ || row >= EndRow()) return width_;
+  const int32_t width = rows_[static_cast<size_t>(row - first_)].width;
+  return width != 0 ? width : width_;
+}
+
 void ScreenBuffer::SetCursor(Cell cell) {
-  cursor_.column = std::clamp<int32_t>(cell.column, 0, width_ - 1);
   cursor_.row = std::max<int32_t>(cell.row, 0);
+  cursor_.column = std::clamp<int32_t>(cell.column, 0, RowWidth(cursor_.row) - 1);
 }
 
 void ScreenBuffer::Write(std::u16string_view text) {
   Touch(cursor_.row);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    switch (unit) {
-      case u'\n': NextRow(); continue;
+  for (size_t i = 0; i < text.size();) {
+    switch (text[i]) {
+      case u'\n':
+        NextRow();
+        ++i;
+        continue;
       case u'\b':
         if (cursor_.column > 0) --cursor_.column;
+        ++i;
         continue;
       case u'\t': {
         const int32_t next = (cursor_.column / 8 + 1) * 8;
-        if (next >= width_)
+        if (next >= RowWidth(cursor_.row))
           NextRow();
         else
           cursor_.column = next;
+        ++i;
         continue;
       }
       default: break;
     }
-    bool twoCells = false;
-    char16_t second = 0;
-    if (CodePointAt(text, i).units == 2) {
-      twoCells = true;
-      second = text[++i];
-    } else if (!IsSurrogate(unit) && CharColumns(unit) == 2) {
-      twoCells = true;
+    const Grapheme g = GraphemeAt(text, i);
+    const std::u16string_view cluster = text.substr(i, g.units);
+    i += g.units;
+    if (g.columns == 0 && cursor_.column > 0) {
+      JoinLeft(cluster);
+      continue;
     }
-    if (twoCells && cursor_.column == width_ - 1) {
-      // A two-cell character never straddles rows: the last cell stays blank.
-      Put(u' ', false);
+    if (g.columns == 2 && cursor_.column == RowWidth(cursor_.row) - 1) {
+      // A two-cell cluster never straddles rows: the last cell stays blank.
+      Put(ScreenCell{U' ', attribute_, 1, false, nullptr});
     }
-    Put(unit, false);
-    if (twoCells) {
-      if (second != 0)
-        Put(second, false);
-      else
-        Put(u' ', true);
-    }
+    Put(ClusterCell(cluster, g.columns, attribute_));
+    if (g.columns == 2) Put(ScreenCell{U' ', attribute_, 1, true, nullptr});
   }
 }
 
-void ScreenBuffer::Put(char16_t ch, bool wideTail) {
-  Set(cursor_.column, cursor_.row, ScreenCell{ch, attribute_, wideTail});
-  if (++cursor_.column >= width_) NextRow();
+void ScreenBuffer::JoinLeft(std::u16string_view mark) {
+  int32_t column = cursor_.column - 1;
+  if (column > 0 && Get(column, cursor_.row).wideTail) --column;
+  const ScreenCell base = Get(column, cursor_.row);
+  ScreenCell joined = ClusterCell(base.Text() + std::u16string(mark), base.columns, base.attribute);
+  joined.wideTail = false;
+  Set(column, cursor_.row, joined);
+}
+
+void ScreenBuffer::Put(const ScreenCell& cell) {
+  Set(cursor_.column, cursor_.row, cell);
+  if (++cursor_.column >= RowWidth(cursor_.row)) NextRow();
 }
 
 void ScreenBuffer::NextRow() {
@@ -76,21 +123,22 @@ void ScreenBuffer::Touch(int32_t row) {
 
 ScreenCell ScreenBuffer::Get(int32_t column, int32_t row) const {
   if (row < first_ || row >= EndRow()) return kBlank;
-  const auto& cells = rows_[static_cast<size_t>(row - first_)];
+  const auto& cells = rows_[static_cast<size_t>(row - first_)].cells;
   return static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)] : kBlank;
 }
 
 void ScreenBuffer::Set(int32_t column, int32_t row, const ScreenCell& cell) {
-  if (row < first_ || column < 0 || column >= width_) return;
+  if (row < first_ || column < 0 || column >= RowWidth(row)) return;
   Touch(row);
-  auto& cells = rows_[static_cast<size_t>(row - first_)];
-  if (static_cast<size_t>(column) >= cells.size()) {
+  Line& line = rows_[static_cast<size_t>(row - first_)];
+  if (static_cast<size_t>(column) >= line.cells.size()) {
     // Rows hold cells only up to their last non-blank one, so long runs stay small.
     if (cell == kBlank) return;
-    if (cells.capacity() == 0) cells.reserve(static_cast<size_t>(std::min(width_, 128)));
-    cells.resize(static_cast<size_t>(column) + 1);
+    if (line.cells.capacity() == 0) line.cells.reserve(static_cast<size_t>(std::min(width_, 128)));
+    line.cells.resize(static_cast<size_t>(column) + 1);
   }
-  cells[static_cast<size_t>(column)] = cell;
+  if (line.width == 0) line.width = width_;
+  line.cells[static_cast<size_t>(column)] = cell;
 }
 
 void ScreenBuffer::Scroll(Rect source, Cell destination, char16_t fill, Attribute fillAttribute) {
@@ -102,18 +150,21 @@ void ScreenBuffer::Scroll(Rect source, Cell destination, char16_t fill, Attribut
   // Offsets come from the rectangle as given, so clipping never shifts the content.
   const int64_t dx = int64_t{destination.column} - source.left;
   const int64_t dy = int64_t{destination.row} - source.top;
-  const ScreenCell fillCell{fill, fillAttribute, false};
+  const ScreenCell fillCell{fill, fillAttribute, 1, false, nullptr};
   if (left == 0 && right == width_ - 1 && dx == 0) {
-    // Whole rows moving up or down (every line insertion): move the rows themselves.
-    std::vector<std::vector<ScreenCell>> moved;
+    // Whole rows moving up or down (every line insertion): move the rows themselves, each
+    // with the width it was laid out at.
+    std::vector<Line> moved;
     moved.reserve(static_cast<size_t>(bottom - top) + 1);
-    const std::vector<ScreenCell> fillRow =
-        fillCell == kBlank ? std::vector<ScreenCell>{}
-                           : std::vector<ScreenCell>(static_cast<size_t>(width_), fillCell);
+    Line fillLine;
+    if (!(fillCell == kBlank)) {
+      fillLine.cells.assign(static_cast<size_t>(width_), fillCell);
+      fillLine.width = width_;
+    }
     for (int32_t r = top; r <= bottom; ++r) {
-      auto& cells = rows_[static_cast<size_t>(r - first_)];
-      moved.push_back(std::move(cells));
-      cells = fillRow;
+      Line& line = rows_[static_cast<size_t>(r - first_)];
+      moved.push_back(std::move(line));
+      line = fillLine;
     }
     for (int32_t r = top; r <= bottom; ++r) {
       const int64_t tr = r + dy;
@@ -143,14 +194,14 @@ void ScreenBuffer::Scroll(Rect source, Cell destination, char16_t fill, Attribut
   }
   // Trailing blanks left by the fill are dropped again.
   for (int32_t r = top; r <= bottom; ++r) {
-    auto& cells = rows_[static_cast<size_t>(r - first_)];
+    auto& cells = rows_[static_cast<size_t>(r - first_)].cells;
     while (!cells.empty() && cells.back() == kBlank) cells.pop_back();
   }
 }
 
 std::span<const ScreenCell> ScreenBuffer::Row(int32_t row) const {
   if (row < first_ || row >= EndRow()) return {};
-  return rows_[static_cast<size_t>(row - first_)];
+  return rows_[static_cast<size_t>(row - first_)].cells;
 }
 
 void ScreenBuffer::DropRowsAbove(int32_t row) {

@@ -1,8 +1,11 @@
 #pragma once
 // The console's screen buffer in memory, with the Windows console semantics the display relies
-// on. Rows are unbounded downward; rows above FirstRow() were handed out and forgotten.
+// on. Rows are unbounded downward; rows above FirstRow() were handed out and forgotten. Each
+// row keeps the width it was laid out at, so remembered cells stay valid when the width
+// changes; new rows take the current width.
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,11 +13,17 @@
 
 #include "platform/Console.h"
 
+/// One cell: a whole grapheme cluster, or the right half of the two-column cluster to its left.
 struct ScreenCell {
-  char16_t ch = u' ';
+  char32_t ch = U' ';  // the cluster's first character (a lone surrogate as it is)
   Attribute attribute = 0;
-  bool wideTail = false;  // right half of the wide character in the cell to its left
-  bool operator==(const ScreenCell&) const = default;
+  uint8_t columns = 1;    // the cluster's own width: 0 (a mark with nothing to join), 1 or 2
+  bool wideTail = false;  // right half of the two-column cluster in the cell to its left
+  std::shared_ptr<const std::u16string> cluster;  // the whole cluster when it is more than `ch`
+
+  /// The cluster's UTF-16 text.
+  std::u16string Text() const;
+  bool operator==(const ScreenCell& other) const;
 };
 
 class ScreenBuffer {
@@ -22,18 +31,27 @@ class ScreenBuffer {
   /// A buffer `width` columns wide (at least 2), cursor at (0, 0), attribute 7.
   explicit ScreenBuffer(int32_t width);
 
+  /// The width new rows are laid out at.
   int32_t Width() const { return width_; }
+  /// From now on rows not yet written are laid out `width` columns wide (at least 2); rows
+  /// that hold text keep their width.
+  void SetWidth(int32_t width);
+  /// The width `row` wraps at: the one it was laid out at, or the current one for a row that
+  /// holds nothing yet.
+  int32_t RowWidth(int32_t row) const;
   Cell Cursor() const { return cursor_; }
-  /// Column is clamped to the width, row to 0 and more.
+  /// Column is clamped to the row's width, row to 0 and more.
   void SetCursor(Cell cell);
   Attribute CurrentAttribute() const { return attribute_; }
   void SetAttribute(Attribute attribute) { attribute_ = attribute; }
 
   /// Writes at the cursor: "\n" next row, column 0; "\b" one column left (never past 0);
   /// "\t" to the next multiple of 8; any other control character is stored (and shown as '?':
-  /// the bell is Console::Bell, never text). Wrapping at the width
-  /// is immediate, as in a Windows console. A character that terminals show two columns wide
-  /// takes two cells; a surrogate pair takes two cells. Cells above FirstRow() are not written.
+  /// the bell is Console::Bell, never text). Wrapping at the row's width is immediate, as in a
+  /// Windows console, and never splits a grapheme cluster. A cluster takes one cell, two when
+  /// terminals show it two columns wide; a mark with nothing before it in this text joins the
+  /// cell left of the cursor (a cell of its own at column 0). Cells above FirstRow() are not
+  /// written.
   void Write(std::u16string_view text);
 
   /// ScrollConsoleScreenBuffer without a clip rectangle: the source rectangle, clipped to the
@@ -52,7 +70,13 @@ class ScreenBuffer {
   void DropRowsAbove(int32_t row);
 
  private:
-  void Put(char16_t ch, bool wideTail);
+  struct Line {
+    std::vector<ScreenCell> cells;
+    int32_t width = 0;  // 0 until text is laid out in it
+  };
+
+  void Put(const ScreenCell& cell);
+  void JoinLeft(std::u16string_view mark);
   void NextRow();
   void Touch(int32_t row);
   ScreenCell Get(int32_t column, int32_t row) const;
@@ -62,5 +86,5 @@ class ScreenBuffer {
   Cell cursor_;
   Attribute attribute_ = 7;
   int32_t first_ = 0;
-  std::deque<std::vector<ScreenCell>> rows_;
+  std::deque<Line> rows_;
 };

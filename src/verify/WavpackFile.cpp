@@ -2,47 +2,107 @@
 
 #include <wavpack/wavpack.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <new>
 #include <string>
 
-#include "platform/FileListing.h"
 #include "platform/FileStream.h"
+#include "platform/Utf.h"
 
 namespace {
 
 constexpr char kCantOpen[] = "can't open file";
-constexpr char kCantOpenCorrection[] = "can't open correction file";
+
+bool IsUpper(char16_t ch) { return ch >= u'A' && ch <= u'Z'; }
+
+char16_t Folded(char16_t ch) { return IsUpper(ch) ? static_cast<char16_t>(ch - u'A' + u'a') : ch; }
 
 // One file the library reads; its address is the library's file id. The library closes it
 // through the reader's close callback, on WavpackCloseFile and also when it refuses a file while
 // opening. After the open each one frees itself when closed; during the open OpenForCheck still
 // needs it and cleans up itself.
 struct OpenFile {
-  FILE* file = nullptr;
+  std::FILE* file = nullptr;
+  CheckedStream which = CheckedStream::File;
+  StreamReader reader = nullptr;
+  ReadReport* report = nullptr;
   bool opening = true;
+  std::optional<std::u16string> failure;  // the first failed read
+  // A correction file is looked for on the library's first use of it, which only a hybrid file
+  // makes: until then `pendingFor` holds the checked file's path.
+  std::optional<std::u16string> pendingFor;
+  std::optional<std::u16string> refused;  // a correction file there that could not be opened
 };
 
-FILE* FileOf(void* id) { return static_cast<OpenFile*>(id)->file; }
+// Finds and opens the correction file the first time the library touches it.
+std::FILE* FileOf(void* id) {
+  auto* member = static_cast<OpenFile*>(id);
+  if (member->pendingFor) {
+    const std::u16string path = std::move(*member->pendingFor);
+    member->pendingFor.reset();
+    for (const std::u16string& name : CorrectionFileNames(path)) {
+      OpenedToRead opened = OpenFileToRead(name);
+      if (opened.outcome == OpenOutcome::Opened) {
+        member->file = opened.file;
+        if (member->report) member->report->correctionOpened = true;
+        break;
+      }
+      if (opened.outcome == OpenOutcome::Refused) {
+        member->refused = std::move(opened.reason);
+        break;
+      }
+    }
+  }
+  return member->file;
+}
 
 int32_t ReadBytes(void* id, void* data, int32_t count) {
-  if (count <= 0) return 0;
-  return static_cast<int32_t>(std::fread(data, 1, static_cast<size_t>(count), FileOf(id)));
+  std::FILE* file = FileOf(id);
+  if (count <= 0 || file == nullptr) return 0;
+  auto* member = static_cast<OpenFile*>(id);
+  std::u16string failure;
+  const size_t n = member->reader ? member->reader(member->which, file, data,
+                                                   static_cast<size_t>(count), failure)
+                                  : ReadStream(file, data, static_cast<size_t>(count), failure);
+  if (!failure.empty() && !member->failure) {
+    member->failure = failure;
+    if (member->report) {
+      auto& slot = member->which == CheckedStream::File ? member->report->fileFailure
+                                                        : member->report->correctionFailure;
+      slot = std::move(failure);
+    }
+  }
+  return static_cast<int32_t>(n);
 }
 
 int32_t WriteBytes(void*, void*, int32_t) { return 0; }
 
-int64_t GetPos(void* id) { return StreamPosition(FileOf(id)); }
+int64_t GetPos(void* id) {
+  std::FILE* file = FileOf(id);
+  return file ? StreamPosition(file) : -1;
+}
 
-int SetPosAbs(void* id, int64_t pos) { return SeekStream(FileOf(id), pos, SEEK_SET); }
+int SetPosAbs(void* id, int64_t pos) {
+  std::FILE* file = FileOf(id);
+  return file ? SeekStream(file, pos, SEEK_SET) : -1;
+}
 
-int SetPosRel(void* id, int64_t delta, int mode) { return SeekStream(FileOf(id), delta, mode); }
+int SetPosRel(void* id, int64_t delta, int mode) {
+  std::FILE* file = FileOf(id);
+  return file ? SeekStream(file, delta, mode) : -1;
+}
 
-int PushBackByte(void* id, int c) { return std::ungetc(c, FileOf(id)); }
+int PushBackByte(void* id, int c) {
+  std::FILE* file = FileOf(id);
+  return file ? std::ungetc(c, file) : EOF;
+}
 
-int64_t GetLength(void* id) { return StreamFileSize(FileOf(id)); }
+int64_t GetLength(void* id) {
+  std::FILE* file = FileOf(id);
+  return file ? StreamFileSize(file) : 0;
+}
 
 // Only regular files are opened, and those can always seek.
 int CanSeek(void*) { return 1; }
@@ -60,50 +120,79 @@ int Close(void* id) {
 WavpackStreamReader64 fileReader = {ReadBytes,    WriteBytes, GetPos,  SetPosAbs,    SetPosRel,
                                     PushBackByte, GetLength,  CanSeek, TruncateHere, Close};
 
-void SetError(char (&openError)[256], const char* text) {
-  std::strncpy(openError, text, sizeof openError - 1);
-  openError[sizeof openError - 1] = '\0';
+void SetError(char (&openError)[256], const std::string& text) {
+  const size_t n = std::min(text.size(), sizeof openError - 1);
+  std::memcpy(openError, text.data(), n);
+  openError[n] = '\0';
 }
 
 }  // namespace
 
 int CheckOpenFlags() { return OPEN_WVC | OPEN_ALT_TYPES | OPEN_DSD_NATIVE; }
 
-WavpackContext* OpenForCheck(std::u16string_view path, char (&openError)[256]) {
+std::vector<std::u16string> CorrectionFileNames(std::u16string_view path) {
+  const bool upper = !path.empty() && IsUpper(path.back());
+  std::vector<std::u16string> names = {std::u16string(path) + (upper ? u"C" : u"c"),
+                                       std::u16string(path) + (upper ? u"c" : u"C")};
+  const size_t n = path.size();
+  if (n >= 3 && path[n - 3] == u'.' && Folded(path[n - 2]) == u'w' && Folded(path[n - 1]) == u'v') {
+    const std::u16string stem(path.substr(0, n - 2));
+    for (const char16_t* ending :
+         {u"wvc", u"WVC", u"wvC", u"wVc", u"wVC", u"Wvc", u"WvC", u"WVc"}) {
+      std::u16string name = stem + ending;
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+  }
+  return names;
+}
+
+WavpackContext* OpenForCheck(std::u16string_view path, char (&openError)[256], ReadReport* report,
+                             StreamReader reader) {
   openError[0] = '\0';
+  if (report) *report = ReadReport{};
   // The path goes to the file system as it is, which has no special names: "-" is a file like
   // any other.
-  FILE* wv = OpenRegularFile(path, FileAccess::Read);
+  std::FILE* wv = OpenRegularFile(path, FileAccess::Read);
   if (!wv) {
     SetError(openError, kCantOpen);
     return nullptr;
   }
-  auto* wvFile = new (std::nothrow) OpenFile{wv};
-  const std::u16string wvcPath = std::u16string(path) + u"c";
-  FILE* wvc = OpenRegularFile(wvcPath, FileAccess::Read);
-  if (!wvc && ItemExists(wvcPath)) {
-    // A correction file that is there but cannot be read must not quietly turn a lossless
-    // check into a lossy one that skips the digest.
+  auto* wvFile = new (std::nothrow) OpenFile;
+  auto* wvcFile = new (std::nothrow) OpenFile;
+  if (!wvFile || !wvcFile) {
     std::fclose(wv);
-    delete wvFile;
-    SetError(openError, kCantOpenCorrection);
-    return nullptr;
-  }
-  auto* wvcFile = wvc ? new (std::nothrow) OpenFile{wvc} : nullptr;
-  if (!wvFile || (wvc && !wvcFile)) {
-    std::fclose(wv);
-    if (wvc) std::fclose(wvc);
     delete wvFile;
     delete wvcFile;
     SetError(openError, "not enough memory");
     return nullptr;
   }
+  wvFile->file = wv;
+  wvcFile->which = CheckedStream::Correction;
+  wvcFile->pendingFor = std::u16string(path);
+  for (OpenFile* member : {wvFile, wvcFile}) {
+    member->reader = reader;
+    member->report = report;
+  }
 
   WavpackContext* context =
       WavpackOpenFileInputEx64(&fileReader, wvFile, wvcFile, openError, CheckOpenFlags(), 0);
   openError[sizeof openError - 1] = '\0';
+  const bool hybrid = context && (WavpackGetMode(context) & MODE_HYBRID);
+  // Looked for even when the library did not ask, so that one it left alone is still reported.
+  if (hybrid) FileOf(wvcFile);
+  // A correction file that is there but cannot be read must not quietly turn a lossless check
+  // into a lossy one that skips the digest; a file that is not hybrid does without it.
+  if (hybrid && wvcFile->refused) {
+    SetError(openError, "can't open correction file: " + EncodeBytes(*wvcFile->refused));
+    WavpackCloseFile(context);
+    context = nullptr;
+  } else if (!context && wvFile->failure) {
+    // The library's words would blame the file's content for what the disk did.
+    SetError(openError, "can't read file: " + EncodeBytes(*wvFile->failure));
+  } else if (!context && wvcFile->failure) {
+    SetError(openError, "can't read correction file: " + EncodeBytes(*wvcFile->failure));
+  }
   for (OpenFile* member : {wvFile, wvcFile}) {
-    if (!member) continue;
     if (context) {
       // From now on WavpackCloseFile closes and frees it. One the library already let go of
       // stays allocated, as the library might still call back with it.
@@ -115,4 +204,9 @@ WavpackContext* OpenForCheck(std::u16string_view path, char (&openError)[256]) {
   }
   if (!context && openError[0] == '\0') SetError(openError, kCantOpen);
   return context;
+}
+
+bool CorrectionFileUnused(WavpackContext* context, const ReadReport& report) {
+  const int mode = WavpackGetMode(context);
+  return report.correctionOpened && (mode & MODE_HYBRID) && !(mode & MODE_WVC);
 }

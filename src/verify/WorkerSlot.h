@@ -8,6 +8,7 @@
 #include "platform/Cell.h"
 #include "platform/Md5.h"
 #include "support/system/HiResClock.h"
+#include "verify/WavpackFile.h"
 
 class NamedThread;
 typedef struct WavpackContext WavpackContext;
@@ -24,6 +25,7 @@ struct WorkerSlot {
   int32_t spinRounds = 0;
   bool digitShown = false;
   WavpackContext* wavpack = nullptr;  // owning while a file is checked
+  ReadReport reads;                   // what reading `wavpack`'s files met; goes with it
   Md5 md5;
   bool hashed = false;  // written by the worker: `md5` holds this file's digest
   std::atomic<uint64_t> samplesDecoded{0};

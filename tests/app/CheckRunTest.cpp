@@ -4,12 +4,16 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "app/RunSequence.h"
 #include "fixtures/Fixtures.h"
+#include "platform/FileStream.h"
 #include "platform/MemoryConsole.h"
 #include "platform/Paths.h"
 #include "platform/Utf.h"
@@ -141,6 +145,87 @@ TEST(CheckLoop, OneFileUsesOneSlotAndAllPassingRunsDeleteTheList) {
   EXPECT_TRUE(h.opened.empty());
   std::ifstream list(dir.path() + "/BadFiles.txt");
   EXPECT_FALSE(list.good());
+}
+
+// Fails every read of a file named "failing.wv" from its middle on, as a bad sector would.
+size_t FailingRead(CheckedStream, std::FILE* file, void* data, size_t count,
+                   std::u16string& failure) {
+  char target[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(::fileno(file));
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  const bool failing = n > 0 && std::string(target, n).ends_with("/failing.wv");
+  const int64_t from = StreamFileSize(file) / 2;
+  const int64_t at = StreamPosition(file);
+  if (!failing || at + static_cast<int64_t>(count) <= from) {
+    return ReadStream(file, data, count, failure);
+  }
+  const size_t read = ReadStream(file, data, at < from ? from - at : 0, failure);
+  failure = u"input/output error";
+  return read;
+}
+
+TEST(CheckLoop, ReadFailuresAndUnusedCorrectionFilesAreProblemsOfTheirFile) {
+  fixtures::TempDir dir;
+  std::string error;
+  fixtures::AudioSpec audio = fixtures::FindKind("int16")->audio;
+  audio.frames = 44100;
+  fixtures::EncodeSpec blocks = fixtures::FindKind("int16")->encode;
+  blocks.blockSamples = 4410;
+  fixtures::Expected e;
+  ASSERT_TRUE(fixtures::WriteWavpack(dir.path() + "/failing.wv", audio, blocks, &e, &error))
+      << error;
+  ASSERT_TRUE(fixtures::WriteWavpack(dir.path() + "/hybrid.wv", audio,
+                                     fixtures::FindKind("hybrid-no-wvc")->encode, &e, &error))
+      << error;
+  ASSERT_TRUE(fixtures::WriteFile(dir.path() + "/hybrid.wvc", "", &error)) << error;
+  ASSERT_TRUE(fixtures::WriteKind(*fixtures::FindKind("int16"), dir.path(), &e, &error)) << error;
+
+  Harness h(2);
+  h.hooks.check.read = FailingRead;
+  EXPECT_EQ(RunQuillbrook(h.console, {DecodeBytes(dir.path())}, h.hooks), kExitOk);
+  const auto rows = h.Rows();
+  const std::vector<std::string> failing = {"Couldn't read file  (input/output error).",
+                                            "Couldn't read MD5 hash."};
+  const auto under = RowsUnder(rows, "failing.wv");
+  ASSERT_EQ(under.size(), 3u) << testing::PrintToString(rows);
+  EXPECT_EQ(under[0], failing[0]);
+  EXPECT_THAT(under[1], testing::MatchesRegex("File smaller than expected  \\([0-9,]+ < "
+                                              "44,100 frames\\)\\."));
+  EXPECT_EQ(under[2], failing[1]);
+  EXPECT_THAT(RowsUnder(rows, "hybrid.wv"),
+              testing::ElementsAre("Couldn't use correction file  (lossless audio not verified)."));
+  EXPECT_THAT(RowsUnder(rows, "int16.wv"), testing::IsEmpty());
+  EXPECT_THAT(rows, testing::Contains("* 2 files are bad."));
+  EXPECT_EQ(h.beeps, 4);
+
+  const std::string list = ReadAll(dir.path() + "/BadFiles.txt");
+  EXPECT_THAT(list,
+              testing::HasSubstr(dir.path() + "/failing.wv\r\n# Couldn't read file  (input/output "
+                                              "error).\r\n# File smaller than expected  ("));
+  EXPECT_THAT(list, testing::HasSubstr(dir.path() +
+                                       "/hybrid.wv\r\n# Couldn't use correction file  (lossless "
+                                       "audio not verified).\r\n"));
+}
+
+TEST(CheckLoop, FolderHeadersTellFoldersApartByTheirExactName) {
+  fixtures::TempDir dir;
+  std::string error;
+  fixtures::Expected e;
+  // Two folders whose names differ only in case, and files whose sorting interleaves nothing.
+  for (const char* folder : {"/Alb", "/alb", "/alb/x"}) {
+    ASSERT_TRUE(fixtures::MakeDirs(dir.path() + folder, &error)) << error;
+    ASSERT_TRUE(fixtures::WriteKind(*fixtures::FindKind("int16"), dir.path() + folder, &e, &error))
+        << error;
+  }
+  Harness h(1);
+  EXPECT_EQ(RunQuillbrook(h.console, {DecodeBytes(dir.path())}, h.hooks), kExitOk);
+  std::vector<std::string> shown;
+  for (const std::string& row : h.Rows()) {
+    if (row.starts_with("> ") || row.find(":  int16.wv") != std::string::npos) shown.push_back(row);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"> " + dir.path() + "/Alb:", "1/3:  int16.wv  OK",
+                                             "> " + dir.path() + "/alb/x:", "2/3:  int16.wv  OK",
+                                             "> " + dir.path() + "/alb:", "3/3:  int16.wv  OK"}));
 }
 
 }  // namespace

@@ -185,6 +185,7 @@ void RecordSleep(uint32_t ms) { sleeps.push_back(ms); }
 TEST(ConsoleDrawingTest, BannerAnimatesTheDotInThirtySevenFrames) {
   sleeps.clear();
   MemoryConsole console(80);
+  console.SetAnimates(true);
   const Cell dot{32, 1};
   std::vector<Attribute> frames;
   int32_t maxSettleDuringFrames = -1;
@@ -217,6 +218,17 @@ TEST(ConsoleDrawingTest, BannerAnimatesTheDotInThirtySevenFrames) {
   };
   EXPECT_EQ(frames, expected);
   EXPECT_EQ(maxSettleDuringFrames, dot.row);  // the dot's row stays live while it animates
+  EXPECT_EQ(console.SettleCalls().back(), 5);
+}
+
+TEST(ConsoleDrawingTest, BannerOffATerminalShowsTheLastFrameAtOnce) {
+  sleeps.clear();
+  MemoryConsole console(80);  // frames are not seen one by one
+  DrawBanner(console, "5.6.0", RecordSleep);
+  EXPECT_TRUE(sleeps.empty());
+  EXPECT_EQ(console.RowText(1), u"- Quillbrook v2.0 BETA2 -  sound.proof verifier");
+  EXPECT_EQ(console.AttributeAt({32, 1}), colour::kBrightMagenta);
+  EXPECT_EQ(console.CursorPosition(), (Cell{0, 5}));
   EXPECT_EQ(console.SettleCalls().back(), 5);
 }
 

@@ -127,6 +127,45 @@ TEST(VerdictTest, ProblemsComeInOrderWithTheirCountsAndDigests) {
        {"# File smaller than expected  (16,384 < 30,000 frames).", "# File has 2 bad blocks.",
         "#   md5: 7aedc9d27cacead3febb520f17f85329", "#  data: f19a26574c3969b7447e470b73aef372",
         "# Data didn't match stored MD5 hash."}},
+      {"a read failed part-way: the reason, then what it cost",
+       with([](FileFacts& f) {
+         f.readFailure = u"input/output error";
+         f.decodedSamples = 131072;
+         f.storedReadable = false;
+       }),
+       true,
+       {Problem::ReadFailed, Problem::WrongLength, Problem::Md5Unreadable},
+       {"# Couldn't read file  (input/output error).",
+        "# File smaller than expected  (131,072 < 264,600 frames).", "# Couldn't read MD5 hash."}},
+      {"both files failed to read: one group, the file's line first",
+       with([](FileFacts& f) {
+         f.correctionReadFailure = u"stale file handle";
+         f.readFailure = u"input/output error";
+       }),
+       true,
+       {Problem::ReadFailed},
+       {"# Couldn't read file  (input/output error).",
+        "# Couldn't read correction file  (stale file handle)."}},
+      {"a correction file not used, and nothing hashed",
+       with([](FileFacts& f) {
+         f.hashed = false;
+         f.correctionUnused = true;
+       }),
+       true,
+       {Problem::CorrectionUnused},
+       {"# Couldn't use correction file  (lossless audio not verified)."}},
+      {"access problems come before what the audio showed",
+       with([](FileFacts& f) {
+         f.hashed = false;
+         f.correctionUnused = true;
+         f.correctionReadFailure = u"input/output error";
+         f.badBlocks = 1;
+       }),
+       true,
+       {Problem::ReadFailed, Problem::CorrectionUnused, Problem::BadBlocks},
+       {"# Couldn't read correction file  (input/output error).",
+        "# Couldn't use correction file  (lossless audio not verified).",
+        "# File has 1 bad block."}},
       {"unknown length with a bad block",
        with([](FileFacts& f) {
          f.headerSamples = kUnknownSampleCount;
@@ -161,6 +200,17 @@ TEST(VerdictTest, LinesCarryTheirEmphasis) {
   EXPECT_EQ(md5[0].back().emphasis, Emphasis::Digest);
   EXPECT_EQ(md5[1].back().emphasis, Emphasis::Digest);
   EXPECT_EQ(md5[2].back().emphasis, Emphasis::Alarm);
+  f = Good();
+  f.readFailure = u"input/output error";
+  f.correctionUnused = true;
+  const Verdict access = JudgeFile(f);
+  for (const Problem problem : {Problem::ReadFailed, Problem::CorrectionUnused}) {
+    const std::vector<ProblemLine> lines = ProblemLines(access, problem);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].size(), 2u);
+    EXPECT_EQ(lines[0][0].emphasis, Emphasis::Alarm);
+    EXPECT_EQ(lines[0][1].emphasis, Emphasis::Detail);
+  }
   const ProblemLine unknown = UnknownLengthLine();
   EXPECT_EQ(LineText(unknown), u"sample count unknown (-1)");
   EXPECT_EQ(unknown[0].emphasis, Emphasis::Warning);

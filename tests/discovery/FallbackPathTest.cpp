@@ -60,6 +60,13 @@ TEST(FallbackPath, TemporaryFolderComesFromTmpdirOrIsTmp) {
     EXPECT_TRUE(path.ends_with(u".txt")) << EncodeBytes(path);
   }
   {
+    // A relative folder is taken from the current one, so that the path names the list from
+    // anywhere.
+    ScopedCurrentFolder here(tree.Root());
+    ScopedEnv tmp("TMPDIR", "./odd \xff dir/../odd \xff dir");
+    EXPECT_EQ(EncodeBytes(FallbackBadListPath()), tree.Path("odd \xff dir/TEMP_BadFiles.txt"));
+  }
+  {
     ScopedEnv tmp("TMPDIR", "/");
     const std::u16string path = FallbackBadListPath();
     EXPECT_EQ(path.rfind(u"/TEMP_BadFiles", 0), 0u) << EncodeBytes(path);

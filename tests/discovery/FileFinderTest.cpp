@@ -3,14 +3,17 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <map>
 
 #include "discovery/TempTree.h"
+#include "platform/FileStream.h"
 #include "platform/Utf.h"
 #include "platform/linux/MountTable.h"
 
@@ -33,39 +36,35 @@ std::string BaseName(const std::u16string& path) {
   return bytes.substr(bytes.rfind('/') + 1);
 }
 
-TEST(FileFinder, SubFoldersComeFirstInListingOrderThenOwnFilesSortedByName) {
+TEST(FileFinder, SubFoldersComeFirstInNameOrderThenOwnFilesSortedByName) {
   TempTree tree;
   ASSERT_TRUE(tree.Ok());
-  ASSERT_TRUE(tree.File("F/b.wv") && tree.File("F/A.WV") && tree.File("F/Sub1/x.wv") &&
-              tree.File("F/Sub1/c.wv") && tree.File("F/Sub1/Deep/z.wv") &&
-              tree.File("F/Sub2/y.wv") && tree.File("F/_u.wv"));
+  // Created out of order, so that neither creation nor hash order passes for name order.
+  ASSERT_TRUE(tree.File("F/b.wv") && tree.File("F/A.WV") && tree.File("F/sub2/y.wv") &&
+              tree.File("F/Sub1/x.wv") && tree.File("F/Sub1/c.wv") &&
+              tree.File("F/Sub1/Deep/z.wv") && tree.File("F/alb/l.wv") && tree.File("F/_u.wv") &&
+              tree.File("F/Alb/k.wv") && tree.File("F/_sub/w.wv"));
 
   FileFinder finder;
   EXPECT_TRUE(finder.Search(SortByName, false, tree.Text("F"), u"*.wv"));
 
-  // The order of Sub1 and Sub2 is the platform's; everything else is fixed.
-  const std::map<std::string, std::vector<std::string>> blocks = {
-      {"Sub1", {"F/Sub1/Deep/z.wv", "F/Sub1/c.wv", "F/Sub1/x.wv"}}, {"Sub2", {"F/Sub2/y.wv"}}};
-  std::vector<std::string> expected;
-  for (const std::string& name : ListingOrder(tree.Path("F"))) {
-    if (auto it = blocks.find(name); it != blocks.end()) {
-      expected.insert(expected.end(), it->second.begin(), it->second.end());
-    }
-  }
-  for (const char* own : {"F/_u.wv", "F/A.WV", "F/b.wv"}) expected.push_back(own);
-  EXPECT_EQ(Paths(finder), Texts(tree, expected));
+  // Names fold A-Z, so "_" (0x5F) sorts before letters; "Alb" and "alb" are two folders, put
+  // in the order of their exact units.
+  EXPECT_EQ(Paths(finder), Texts(tree, {"F/_sub/w.wv", "F/Alb/k.wv", "F/alb/l.wv",
+                                        "F/Sub1/Deep/z.wv", "F/Sub1/c.wv", "F/Sub1/x.wv",
+                                        "F/sub2/y.wv", "F/_u.wv", "F/A.WV", "F/b.wv"}));
   EXPECT_EQ(finder.PathAt(finder.Count()), nullptr);
+  EXPECT_TRUE(finder.FolderProblems().empty());
 }
 
-TEST(FileFinder, ListsOnlyFilesWhoseWholeNameMatches) {
+TEST(FileFinder, ListsOnlyItemsWhoseWholeNameMatches) {
   TempTree tree;
   ASSERT_TRUE(tree.Ok());
   ASSERT_TRUE(tree.File("F/LOUD.WV") && tree.File("F/quiet.wv") && tree.File("F/x.wvc") &&
               tree.File("F/wv") && tree.File("F/.wv") && tree.File("F/x.wv.bak") &&
               tree.File("F/album.wv/inner.wv"));
-  ASSERT_EQ(::mkfifo(tree.Path("F/pipe.wv").c_str(), 0644), 0);
-  ASSERT_TRUE(tree.Link("F/dead.wv", "nowhere.wv"));
   ASSERT_TRUE(tree.Link("F/link.wv", "quiet.wv"));
+  ASSERT_TRUE(tree.Link("F/dead.wvc", "nowhere"));
 
   FileFinder finder;
   finder.Search(SortByName, false, tree.Text("F"), u"*.wv");
@@ -74,6 +73,36 @@ TEST(FileFinder, ListsOnlyFilesWhoseWholeNameMatches) {
             Texts(tree, {"F/album.wv/inner.wv", "F/.wv", "F/link.wv", "F/LOUD.WV", "F/quiet.wv"}));
 }
 
+TEST(FileFinder, EveryMatchingItemThatIsNoFolderIsListedWithWhyItCannotBeChecked) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Ok());
+  ASSERT_TRUE(tree.File("F/file.wv", "audio") && tree.Link("F/link.wv", "file.wv") &&
+              tree.Link("F/dead.wv", "nowhere.wv") && tree.Link("F/loop.wv", "loop.wv") &&
+              tree.Link("F/folder-link.wv", "sub") && tree.File("F/sub/in.wv"));
+  ASSERT_EQ(::mkfifo(tree.Path("F/pipe.wv").c_str(), 0644), 0);
+  ASSERT_TRUE(fixtures::MakeSocket(tree.Path("F/socket.wv")));
+  // A device node needs privileges; without them that row is left out.
+  const bool device = ::mknod(tree.Path("F/device.wv").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+
+  FileFinder finder;
+  finder.Search(SortByName, false, tree.Text("F"), u"*.wv");
+  std::map<std::string, std::string> problems;
+  for (uint32_t i = 0; i < finder.Count(); ++i) {
+    problems[BaseName(finder.PathAt(i))] = EncodeBytes(finder.EntryAt(i)->problem);
+  }
+  std::map<std::string, std::string> expected = {
+      {"file.wv", ""},
+      {"link.wv", ""},
+      {"dead.wv", "dangling link"},
+      {"loop.wv", "too many levels of symbolic links"},
+      {"pipe.wv", "named pipe, not a file"},
+      {"socket.wv", "socket, not a file"},
+      {"in.wv", ""},  // through folder-link.wv, a folder: searched, not listed
+  };
+  if (device) expected["device.wv"] = "device, not a file";
+  EXPECT_EQ(problems, expected);
+  EXPECT_TRUE(finder.FolderProblems().empty());
+}
 TEST(FileFinder, NamesOfAnyBytesAreFoundAndOpenedExactly) {
   TempTree tree;
   ASSERT_TRUE(tree.Ok());
@@ -140,23 +169,97 @@ int RunUnprivileged(const std::string& root, bool (*check)(const std::string&)) 
   return WEXITSTATUS(status);
 }
 
-bool UnreadableFolderIsSkipped(const std::string& root) {
-  const std::u16string f = DecodeBytes(root + "/F");
-  FileFinder finder;
-  finder.Search(SortByName, false, f, u"*.wv");
-  return finder.Count() == 2 && finder.PathAt(0) == f + u"/open/o.wv" &&
-         finder.PathAt(1) == f + u"/ok.wv";
+std::string Describe(const FileFinder& finder) {
+  std::string text;
+  for (uint32_t i = 0; i < finder.Count(); ++i) {
+    text += "entry " + EncodeBytes(finder.PathAt(i)) + " (" +
+            EncodeBytes(finder.EntryAt(i)->problem) + ")\n";
+  }
+  for (const FolderProblem& folder : finder.FolderProblems()) {
+    text += "folder " + EncodeBytes(folder.path) + " (" + EncodeBytes(folder.reason) + ")\n";
+  }
+  return text;
 }
 
-TEST(FileFinder, FolderWithoutReadPermissionAddsNothingAndTheSearchGoesOn) {
+bool UnsearchableFoldersAreKeptWithTheirReason(const std::string& root) {
+  FileFinder finder;
+  finder.Search(SortByName, false, DecodeBytes(root + "/F"), u"*.wv");
+  // "peek" can be listed but not entered: its file is listed, not examined; its sub-folder
+  // cannot be entered either.
+  const std::string expected =
+      "entry " + root + "/F/open/o.wv ()\n" +  //
+      "entry " + root + "/F/peek/p.wv (permission denied)\n" + "entry " + root + "/F/ok.wv ()\n" +
+      "folder " + root + "/F/locked (permission denied)\n" + "folder " + root +
+      "/F/peek (permission denied)\n" + "folder " + root + "/F/peek/sub (permission denied)\n";
+  const std::string found = Describe(finder);
+  if (found != expected)
+    std::fprintf(stderr, "found:\n%sexpected:\n%s", found.c_str(), expected.c_str());
+  return found == expected;
+}
+
+TEST(FileFinder, FoldersThatCannotBeListedOrEnteredAreKeptWithTheReasonAndTheSearchGoesOn) {
   TempTree tree;
   ASSERT_TRUE(tree.Ok());
-  ASSERT_TRUE(tree.File("F/ok.wv") && tree.File("F/open/o.wv") && tree.File("F/locked/h.wv"));
+  ASSERT_TRUE(tree.File("F/ok.wv") && tree.File("F/open/o.wv") && tree.File("F/locked/h.wv") &&
+              tree.File("F/peek/p.wv") && tree.File("F/peek/sub/q.wv"));
   ASSERT_EQ(::chmod(tree.Path("F/locked").c_str(), 0), 0);
-  const int result = RunUnprivileged(tree.Root(), UnreadableFolderIsSkipped);
+  ASSERT_EQ(::chmod(tree.Path("F/peek").c_str(), 0744), 0);
+  const int result = RunUnprivileged(tree.Root(), UnsearchableFoldersAreKeptWithTheirReason);
   ::chmod(tree.Path("F/locked").c_str(), 0755);
+  ::chmod(tree.Path("F/peek").c_str(), 0755);
   if (result == 77) GTEST_SKIP() << "the temporary folder is out of an unprivileged user's reach";
   EXPECT_EQ(result, 0);
+}
+
+TEST(FileFinder, AFolderThatCannotBeListedAtAllIsTheOnlyThingFound) {
+  FileFinder finder;
+  finder.Search(SortByName, false, u"/no/such/folder", u"*.wv");
+  EXPECT_EQ(finder.Count(), 0u);
+  ASSERT_EQ(finder.FolderProblems().size(), 1u);
+  EXPECT_EQ(finder.FolderProblems()[0].path, u"/no/such/folder");
+  EXPECT_EQ(finder.FolderProblems()[0].reason, u"no such file or directory");
+}
+
+// A mount table in which the tree's own file system has the given type.
+MountTable TableGivingTheTreeType(const std::string& root, const std::string& type) {
+  struct stat st;
+  if (::stat(root.c_str(), &st) != 0) return MountTable();
+  return MountTable::FromMountInfo("1 0 " + std::to_string(major(st.st_dev)) + ":" +
+                                   std::to_string(minor(st.st_dev)) + " / / rw shared:1 - " + type +
+                                   " " + type + " rw\n");
+}
+
+TEST(FileFinder, KernelFileSystemsAreNeverEnteredWhateverLeadsThere) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Ok());
+  ASSERT_TRUE(tree.File("F/a.wv") && tree.File("F/sub/b.wv"));
+  const struct {
+    const char* type;
+    size_t found;
+  } rows[] = {{"proc", 0}, {"sysfs", 0}, {"devtmpfs", 0}, {"cgroup2", 0}, {"binfmt_misc", 0},
+              {"ext4", 2}, {"tmpfs", 2}, {"autofs", 2},   {"nfs4", 2},    {"fuse.sshfs", 2}};
+  for (const auto& row : rows) {
+    const MountTable mounts = TableGivingTheTreeType(tree.Root(), row.type);
+    FileFinder finder(mounts);
+    finder.Search(SortByName, false, tree.Text("F"), u"*.wv");
+    EXPECT_EQ(finder.Count(), row.found) << row.type;
+    EXPECT_TRUE(finder.FolderProblems().empty()) << row.type;
+  }
+}
+
+TEST(FileFinder, ALinkIntoProcIsNotFollowedAndAFileThereIsNotOpened) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Ok());
+  ASSERT_TRUE(tree.File("F/a.wv") && tree.Link("F/proc", "/proc") &&
+              tree.Link("F/status.wv", "/proc/self/status"));
+  // The search's own current folder is reachable as /proc/self/cwd: were /proc entered, c.wv
+  // would be listed below F/proc.
+  ASSERT_TRUE(tree.File("cwd/c.wv"));
+  ScopedCurrentFolder here(tree.Path("cwd"));
+  FileFinder finder;
+  finder.Search(SortByName, false, tree.Text("F"), u"*.wv");
+  EXPECT_EQ(Describe(finder), "entry " + tree.Path("F/a.wv") + " ()\n" + "entry " +
+                                  tree.Path("F/status.wv") + " (kernel file, not audio)\n");
 }
 
 TEST(FileFinder, SystemFoldersDirectlyBelowADriveAreNotEntered) {
@@ -194,27 +297,81 @@ TEST(FileFinder, SystemFoldersDirectlyBelowADriveAreNotEntered) {
   EXPECT_EQ(names, (std::vector<std::string>{"keep1.wv", "keep2.wv", "keep3.wv", "keep4.wv"}));
 }
 
-TEST(FileFinder, FolderTextIsUsedAsGiven) {
+TEST(FileFinder, FolderTextIsUsedAsGivenAndAbsoluteFormsNameTheSameFiles) {
   TempTree tree;
   ASSERT_TRUE(tree.Ok());
-  ASSERT_TRUE(tree.File("F/x.wv") && tree.File("F/S/y.wv"));
+  ASSERT_TRUE(tree.File("F/x.wv") && tree.File("F/S/y.wv") && tree.Link("L", "F/S"));
   ScopedCurrentFolder here(tree.Root());
+  const std::string r = tree.Root();
   const struct {
     std::u16string folder;
     std::vector<std::u16string> expected;
+    std::vector<std::string> absolute;
+    size_t folderProblems;
   } rows[] = {
-      {u"F", {u"F/S/y.wv", u"F/x.wv"}},
-      {u"F/", {u"F/S/y.wv", u"F/x.wv"}},  // no doubled separator
-      {u"./F", {u"./F/S/y.wv", u"./F/x.wv"}},
-      {u"F/S/..", {u"F/S/../S/y.wv", u"F/S/../x.wv"}},
-      {u"missing", {}},
-      {u"", {}},
-      {u"F/x.wv", {}},  // a file is no folder to search
+      {u"F", {u"F/S/y.wv", u"F/x.wv"}, {r + "/F/S/y.wv", r + "/F/x.wv"}, 0},
+      {u"F/", {u"F/S/y.wv", u"F/x.wv"}, {r + "/F/S/y.wv", r + "/F/x.wv"}, 0},  // one separator
+      {u"./F", {u"./F/S/y.wv", u"./F/x.wv"}, {r + "/F/S/y.wv", r + "/F/x.wv"}, 0},
+      {u"F/S/..", {u"F/S/../S/y.wv", u"F/S/../x.wv"}, {r + "/F/S/y.wv", r + "/F/x.wv"}, 0},
+      // L leads to F/S, so L/.. is F: its ".." must stay for the path to name the same file.
+      {u"L/..", {u"L/../S/y.wv", u"L/../x.wv"}, {r + "/L/../S/y.wv", r + "/L/../x.wv"}, 0},
+      {DecodeBytes(r + "/F"),
+       {tree.Text("F/S/y.wv"), tree.Text("F/x.wv")},
+       {r + "/F/S/y.wv", r + "/F/x.wv"},
+       0},
+      {u"missing", {}, {}, 1},
+      {u"F/x.wv", {}, {}, 1},  // a file is no folder to search
   };
   for (const auto& row : rows) {
     FileFinder finder;
     EXPECT_TRUE(finder.Search(SortByName, false, row.folder, u"*.wv"));
     EXPECT_EQ(Paths(finder), row.expected) << EncodeBytes(row.folder);
+    std::vector<std::string> absolute;
+    for (uint32_t i = 0; i < finder.Count(); ++i) {
+      absolute.push_back(EncodeBytes(finder.AbsolutePathOf(finder.PathAt(i))));
+      std::string content;
+      EXPECT_TRUE(ReadWhole(DecodeBytes(absolute.back()), content)) << absolute.back();
+    }
+    EXPECT_EQ(absolute, row.absolute) << EncodeBytes(row.folder);
+    EXPECT_EQ(finder.FolderProblems().size(), row.folderProblems) << EncodeBytes(row.folder);
+  }
+  // The problem folder's path is made absolute the same way; a path from elsewhere stays.
+  FileFinder finder;
+  finder.Search(SortByName, false, u"./missing/", u"*.wv");
+  ASSERT_EQ(finder.FolderProblems().size(), 1u);
+  EXPECT_EQ(EncodeBytes(finder.AbsolutePathOf(finder.FolderProblems()[0].path)), r + "/missing");
+  EXPECT_EQ(finder.AbsolutePathOf(u"elsewhere/x.wv"), u"elsewhere/x.wv");
+  EXPECT_EQ(finder.AbsolutePathOf(u"./missing-not/x.wv"), u"./missing-not/x.wv");
+}
+
+TEST(FileFinder, AnAddedFileHasItsAbsoluteFormToo) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Ok() && tree.File("F/x.wv"));
+  ScopedCurrentFolder here(tree.Path("F"));
+  FileFinder finder;
+  finder.AddFile(u"../F/./x.wv");
+  EXPECT_EQ(EncodeBytes(finder.AbsolutePathOf(finder.PathAt(0))), tree.Path("F/x.wv"));
+}
+
+TEST(FileFinder, TreesDeeperThanThePathLimitAreSearchedAndTheirFilesOpened) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Ok());
+  const std::string deep = "F/" + LongFolders(24);
+  ASSERT_TRUE(tree.DeepFile(deep + "deep.wv", "deep") && tree.DeepFile(deep + "more/x.wv", "x") &&
+              tree.File("F/near.wv", "near"));
+  ASSERT_GT(tree.Path(deep).size(), 4096u);
+
+  FileFinder finder;
+  finder.Search(SortByName, false, tree.Text("F"), u"*.wv");
+  EXPECT_EQ(Paths(finder), Texts(tree, {deep + "more/x.wv", deep + "deep.wv", "F/near.wv"}));
+  EXPECT_TRUE(finder.FolderProblems().empty()) << Describe(finder);
+  for (uint32_t i = 0; i < finder.Count(); ++i) {
+    std::FILE* file = OpenRegularFile(finder.PathAt(i), FileAccess::Read);
+    ASSERT_NE(file, nullptr) << i;
+    char content[8] = {};
+    EXPECT_GT(std::fread(content, 1, sizeof content - 1, file), 0u);
+    std::fclose(file);
+    EXPECT_EQ(BaseName(finder.PathAt(i)), std::string(content) + ".wv");
   }
 }
 
@@ -274,9 +431,12 @@ TEST(FileFinder, SortKindsOrderAFoldersEntries) {
       {SortByName,
        {{u"d/\u00e9.wv", 0, 0}, {u"d/Z.wv", 0, 0}, {u"d/ab", 0, 0}, {u"d/a", 0, 0}},
        {u"d/a", u"d/ab", u"d/Z.wv", u"d/\u00e9.wv"}},
+      // Names equal after folding are told apart by their exact units, so no order is left
+      // to the listing.
       {SortByName,
-       {{u"d/ABC", 1, 0}, {u"d/abc", 2, 0}, {u"d/Abc", 3, 0}},
-       {u"d/ABC", u"d/abc", u"d/Abc"}},  // equal keys keep their order
+       {{u"d/abc", 1, 0}, {u"d/ABC", 2, 0}, {u"d/Abc", 3, 0}},
+       {u"d/ABC", u"d/Abc", u"d/abc"}},
+      {SortByCreated, {{u"b", 1, 0}, {u"a", 1, 0}}, {u"b", u"a"}},  // equal keys keep their order
       // The extension is what follows the last dot of the whole text.
       {SortByExtension,
        {{u"d/z.b", 0, 0}, {u"d/a.c", 0, 0}, {u"d/y.B", 0, 0}, {u"e.x/none", 0, 0}, {u"d/x", 0, 0}},

@@ -52,6 +52,29 @@ class TempTree {
     ::close(fd);
     return ok;
   }
+  /// Writes a file and its folders at a relative path of any length, folder by folder, so that
+  /// the path may be longer than the system takes in one call.
+  bool DeepFile(std::string_view relative, std::string_view content = {}) const {
+    int folder = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string_view rest = relative;
+    for (size_t slash; folder >= 0 && (slash = rest.find('/')) != std::string_view::npos;) {
+      const std::string name(rest.substr(0, slash));
+      rest.remove_prefix(slash + 1);
+      ::mkdirat(folder, name.c_str(), 0755);
+      const int next = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(folder);
+      folder = next;
+    }
+    if (folder < 0) return false;
+    const int fd =
+        ::openat(folder, std::string(rest).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::close(folder);
+    if (fd < 0) return false;
+    const bool ok =
+        ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    ::close(fd);
+    return ok;
+  }
   /// A symbolic link at relative whose text is target.
   bool Link(std::string_view relative, std::string_view target) const {
     return ::symlink(std::string(target).c_str(), Path(relative).c_str()) == 0;
@@ -61,6 +84,18 @@ class TempTree {
   fixtures::TempDir dir_;
   std::string root_;
 };
+
+/// A relative path of `levels` folders whose names are 200 bytes long, ending in "/": ten of
+/// them make a path longer than the system's limit of 4096 bytes.
+inline std::string LongFolders(int levels) {
+  std::string path;
+  for (int i = 0; i < levels; ++i) {
+    std::string name = std::to_string(i) + "-";
+    name.resize(200, 'd');
+    path += name + "/";
+  }
+  return path;
+}
 
 /// Reads a whole file given as program text; false when it cannot be opened.
 inline bool ReadWhole(std::u16string_view path, std::string& content) {

@@ -54,7 +54,9 @@ inline std::vector<Record> ParseList(const std::string& list, std::string* fault
 enum class Tail { Whole, MayBeCut };
 
 // Empty when `problems` is a record's complete problem groups in the list's order; otherwise
-// what is wrong. The MD5 mismatch is one group of three lines, the open failure one of two.
+// what is wrong. The MD5 mismatch is one group of three lines, the open failure one of two, a
+// folder that could not be searched one of one, the read failures one of a line for the file
+// and one for its correction file, either or both.
 inline std::string GroupFault(const std::vector<std::string>& problems, Tail tail = Tail::Whole) {
   static const std::regex frames(
       R"(# File (smaller|larger) than expected  \([0-9,]+ [<>] [0-9,]+ frames\)\.)");
@@ -62,6 +64,9 @@ inline std::string GroupFault(const std::vector<std::string>& problems, Tail tai
   static const std::regex md5(R"(#   md5: [0-9a-f]{32})");
   static const std::regex data(R"(#  data: [0-9a-f]{32})");
   static const std::regex reason(R"(# \(".*"\))");
+  static const std::regex folder(R"(# Couldn't search folder \(.+\)\.)");
+  static const std::regex unread(R"(# Couldn't read file  \(.+\)\.)");
+  static const std::regex unreadCorrection(R"(# Couldn't read correction file  \(.+\)\.)");
   size_t i = 0;
   auto next = [&](const std::regex& r) {
     return i < problems.size() && std::regex_match(problems[i], r);
@@ -70,11 +75,19 @@ inline std::string GroupFault(const std::vector<std::string>& problems, Tail tai
   auto cut = [&](const char* what) -> std::string {
     return i == problems.size() && tail == Tail::MayBeCut ? "" : what;
   };
-  if (!problems.empty() && problems[0] == "# Couldn't open!") {
+  if (next(folder)) {
+    ++i;
+  } else if (!problems.empty() && problems[0] == "# Couldn't open!") {
     ++i;
     if (!next(reason)) return cut("open failure without its reason");
     ++i;
   } else {
+    if (next(unread)) ++i;
+    if (next(unreadCorrection)) ++i;
+    if (i < problems.size() &&
+        problems[i] == "# Couldn't use correction file  (lossless audio not verified).") {
+      ++i;
+    }
     if (next(frames)) ++i;
     if (next(blocks)) ++i;
     if (i < problems.size() && problems[i] == "# Couldn't read MD5 hash.") {

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 
 #include "e2e/BadList.h"
+#include "e2e/Faults.h"
 #include "e2e/Runner.h"
 #include "e2e/Shared.h"
 #include "fixtures/Fixtures.h"
@@ -154,17 +156,13 @@ TEST(CheckRun, FileLinesAreNumberedInListOrderUnderFolderHeaders) {
   for (const auto& l : lines) {
     if (l.starts_with("> ") || l.find("/3:  ") != std::string::npos) shown.push_back(Trim(l));
   }
-  // Sub-folders come in the listing's order; within one folder files are sorted by name.
+  // Sub-folders come in name order (b was made first); within one folder files are sorted by
+  // name.
   const std::string a = "> " + lib.dir.path() + "/a:";
   const std::string b = "> " + lib.dir.path() + "/b:";
-  ASSERT_EQ(shown.size(), 5u) << r.out;
-  if (shown[0] == a) {
-    EXPECT_EQ(shown, (std::vector<std::string>{a, "1/3:  int8.wv  OK", "2/3:  mono16.wv  OK", b,
-                                               "3/3:  int16.wv  OK"}));
-  } else {
-    EXPECT_EQ(shown, (std::vector<std::string>{b, "1/3:  int16.wv  OK", a, "2/3:  int8.wv  OK",
-                                               "3/3:  mono16.wv  OK"}));
-  }
+  EXPECT_EQ(shown, (std::vector<std::string>{a, "1/3:  int8.wv  OK", "2/3:  mono16.wv  OK", b,
+                                             "3/3:  int16.wv  OK"}))
+      << r.out;
   EXPECT_THAT(r.out, HasSubstr(" All files check out.\n"));
   bool exists = true;
   ReadFile(lib.dir.path() + "/BadFiles.txt", &exists);
@@ -232,19 +230,6 @@ TEST(CheckRun, AFifoNamedLikeTheListCannotStallTheRun) {
   EXPECT_EQ(Records(ReadFile(tmp.path() + "/TEMP_BadFiles.txt")).count(lib.files[0].path), 1u);
 }
 
-TEST(CheckRun, ACorrectionFileThatCannotBeReadIsAnOpenFailureNotALossyPass) {
-  Library lib;
-  lib.Add("hybrid-no-wvc");
-  // A folder where the correction file should be: there, but not readable as one.
-  ASSERT_EQ(::mkdir((lib.files[0].path + "c").c_str(), 0755), 0);
-  const RunResult r = RunQuillbrook({.args = {lib.dir.path()}});
-  EXPECT_EQ(r.exitCode, 0);
-  const auto records = Records(ReadFile(lib.dir.path() + "/BadFiles.txt"));
-  ASSERT_EQ(records.count(lib.files[0].path), 1u) << r.out;
-  EXPECT_EQ(records.at(lib.files[0].path),
-            (std::vector<std::string>{"# Couldn't open!", "# (\"can't open correction file\")"}));
-}
-
 TEST(CheckRun, RefusedTargetsAndEmptyFolders) {
   fixtures::TempDir tmp;
   RunResult r = RunQuillbrook({.args = {tmp.path() + "/missing"}});
@@ -288,6 +273,57 @@ TEST(CheckRun, FullDiskEndsTheRunWithTheWriteError) {
   EXPECT_THAT(r.out, Not(HasSubstr("Scan time")));
   EXPECT_THAT(r.out, Not(HasSubstr("check out")));
   EXPECT_THAT(r.out, Not(HasSubstr("bad.\n")));
+}
+
+TEST(CheckRun, TheWriteErrorComesBelowEveryLineAlreadyShown) {
+  // The disk fills while the first record is written: that of a file that cannot be opened (the
+  // library's reason, or the search's), or of a folder that cannot be searched.
+  enum Item { NotAudio, DanglingLink, LockedFolder };
+  for (const Item item : {NotAudio, DanglingLink, LockedFolder}) {
+    SCOPED_TRACE(item);
+    fixtures::TempDir dir;
+    const std::string lib = dir.path();
+    ASSERT_EQ(::mkdir((lib + "/sub").c_str(), 0755), 0);
+    std::string error;
+    std::string shown;  // the last line before the error
+    std::unique_ptr<e2e::Locked> locked;
+    if (item == NotAudio) {
+      ASSERT_TRUE(fixtures::WriteNotWavpack(lib + "/sub/x.wv", &error)) << error;
+    } else if (item == DanglingLink) {
+      ASSERT_EQ(::symlink("nowhere", (lib + "/sub/x.wv").c_str()), 0);
+    } else {
+      e2e::HandOver(lib);
+      locked = std::make_unique<e2e::Locked>(lib + "/sub", 0755);
+      if (!locked->Unreadable()) continue;
+    }
+    const RunResult r =
+        RunQuillbrook({.args = {lib}, .fileSizeLimit = 10, .uid = locked ? locked->uid : 0});
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.exitCode, kFailedStatus) << r.out;
+    const auto lines = Lines(r.out);
+    std::vector<std::string> tail;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].starts_with(" .. ")) tail.assign(lines.begin() + i, lines.end());
+    }
+    if (item == LockedFolder) {
+      EXPECT_THAT(r.out, HasSubstr("\n Couldn't search '" + lib + "/sub' (permission denied).\n"));
+      EXPECT_EQ(tail, (std::vector<std::string>{" .. none found.", "",
+                                                "Error writing to BadFiles.txt - disk full?",
+                                                "... aborting."}));
+      continue;
+    }
+    ASSERT_EQ(tail.size(), 9u) << r.out;
+    // The library words its own reason; the search's is known here.
+    const std::string reason = Trim(tail[5]);
+    EXPECT_EQ(reason, item == DanglingLink ? "(\"dangling link\")" : reason);
+    EXPECT_TRUE(reason.starts_with("(\"") && reason.ends_with("\")")) << reason;
+    tail[5] = "(reason)";
+    EXPECT_EQ(tail, (std::vector<std::string>{
+                        " .. 1 found.", "", "> " + lib + "/sub:", "   1/1:  x.wv",
+                        "                Couldn't open!", "(reason)", "",
+                        "Error writing to BadFiles.txt - disk full?", "... aborting."}))
+        << r.out;
+  }
 }
 
 TEST(CheckRun, HostileNamesCannotReachTheTerminalOrForgeRecords) {

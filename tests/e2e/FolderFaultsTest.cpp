@@ -1,5 +1,5 @@
-// The real binary on folders the search cannot read, or that vanish while it runs: each costs
-// only its own files, and the run goes on.
+// The real binary on folders the search cannot read, or that vanish or fail while it runs: each
+// is shown, listed and counted, costs only its own files, and the run goes on.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,33 +21,87 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-TEST(Hardening, UnreadableSubFolderContributesNothingAndTheRunGoesOn) {
+// The lines of a run's output that report folders the search could not search.
+std::vector<std::string> FolderLines(const std::string& out) {
+  std::vector<std::string> found;
+  for (const std::string& line : Lines(out)) {
+    if (line.starts_with(" Couldn't search '")) found.push_back(line);
+  }
+  return found;
+}
+
+TEST(Hardening, AFolderTheUserMayNotReadIsShownListedAndCountedAndTheRunGoesOn) {
+  // With files elsewhere, and with nothing else to check: the folder is reported either way,
+  // and the run never says that everything checks out.
+  for (const bool otherFiles : {true, false}) {
+    SCOPED_TRACE(otherFiles ? "other files" : "nothing else");
+    fixtures::TempDir dir;
+    const std::string lib = dir.path();
+    MakeDir(lib + "/locked");
+    MakeDir(lib + "/locked/deeper");
+    WriteSample(lib + "/locked/bad.wv", "wrong-md5", 8820, 5);
+    WriteSample(lib + "/locked/deeper/bad.wv", "truncated", 30000, 6);
+    if (otherFiles) {
+      MakeDir(lib + "/open");
+      WriteSample(lib + "/open/one.wv", "int16", 8820, 3);
+      WriteSample(lib + "/open/two.wv", "int16", 8820, 4);
+    }
+    HandOver(lib);
+    const Locked locked(lib + "/locked", 0755);
+    if (!locked.Unreadable()) GTEST_SKIP() << "this user reads folders of mode 000";
+
+    const RunResult r = RunQuillbrook({.args = {lib}, .uid = locked.uid});
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(FolderLines(r.out), std::vector<std::string>{" Couldn't search '" + lib +
+                                                           "/locked' (permission denied)."});
+    const auto files = FileLines(Lines(r.out));
+    if (otherFiles) {
+      EXPECT_EQ(FoundCount(r.out), 2) << r.out;
+      ASSERT_EQ(files.size(), 2u);
+      EXPECT_TRUE(files[0].ok && files[1].ok) << r.out;
+    } else {
+      EXPECT_THAT(r.out, HasSubstr("\n .. none found.\n"));
+      EXPECT_TRUE(files.empty());
+    }
+    EXPECT_THAT(r.out, HasSubstr("\n* 1 folder couldn't be searched.\n"));
+    EXPECT_THAT(r.out, Not(HasSubstr("check out")));
+    EXPECT_THAT(r.out, Not(HasSubstr(" bad.\n")));
+    EXPECT_THAT(r.out, HasSubstr(" Bad files are listed in '" + lib + "/BadFiles.txt'.\n"));
+    bool exists = false;
+    const auto records = Records(ReadFile(lib + "/BadFiles.txt", &exists));
+    ASSERT_TRUE(exists);
+    EXPECT_EQ(records, (std::map<std::string, std::vector<std::string>>{
+                           {lib + "/locked", {"# Couldn't search folder (permission denied)."}}}));
+  }
+}
+
+TEST(Hardening, AListingThatFailsPartWayIsReportedAndWhatWasReadIsChecked) {
   fixtures::TempDir dir;
   const std::string lib = dir.path();
-  MakeDir(lib + "/open");
-  MakeDir(lib + "/locked");
-  MakeDir(lib + "/locked/deeper");
-  WriteSample(lib + "/open/one.wv", "int16", 8820, 3);
-  WriteSample(lib + "/open/two.wv", "int16", 8820, 4);
-  WriteSample(lib + "/locked/bad.wv", "wrong-md5", 8820, 5);
-  WriteSample(lib + "/locked/deeper/bad.wv", "truncated", 30000, 6);
-  HandOver(lib);
-  const Locked locked(lib + "/locked", 0755);
-  if (!locked.Unreadable()) GTEST_SKIP() << "this user reads folders of mode 000";
+  MakeDir(lib + "/flaky");
+  for (const char* name : {"a.wv", "b.wv", "c.wv"})
+    WriteSample(lib + "/flaky/" + name, "int16", 4410, 3);
+  WriteSample(lib + "/steady.wv", "int16", 4410, 4);
 
-  const RunResult r = RunQuillbrook({.args = {lib}, .uid = locked.uid});
+  const RunResult r = RunQuillbrook(
+      {.args = {lib}, .env = {"LD_PRELOAD=" QB_LISTING_FAULT, "QB_FAIL_LISTING=/flaky"}});
   ASSERT_TRUE(r.exited) << "signal " << r.signal;
   EXPECT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(r.err, "") << "an unreadable folder is skipped silently";
-  EXPECT_EQ(FoundCount(r.out), 2) << r.out;
-  EXPECT_THAT(r.out, Not(HasSubstr("locked")));
+  EXPECT_EQ(FolderLines(r.out),
+            std::vector<std::string>{" Couldn't search '" + lib + "/flaky' (input/output error)."});
+  // The one item read before the failure is still checked.
   const auto files = FileLines(Lines(r.out));
-  ASSERT_EQ(files.size(), 2u);
+  ASSERT_EQ(files.size(), 2u) << r.out;
+  EXPECT_TRUE(files[0].path.starts_with(lib + "/flaky/")) << files[0].path;
+  EXPECT_EQ(files[1].path, lib + "/steady.wv");
   EXPECT_TRUE(files[0].ok && files[1].ok) << r.out;
-  EXPECT_THAT(r.out, HasSubstr(" All files check out.\n"));
-  bool exists = true;
-  ReadFile(lib + "/BadFiles.txt", &exists);
-  EXPECT_FALSE(exists);
+  EXPECT_THAT(r.out, HasSubstr("\n* 1 folder couldn't be searched.\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("check out")));
+  EXPECT_EQ(Records(ReadFile(lib + "/BadFiles.txt")),
+            (std::map<std::string, std::vector<std::string>>{
+                {lib + "/flaky", {"# Couldn't search folder (input/output error)."}}}));
 }
 
 TEST(Hardening, FoldersRemovedDuringTheSearchCostOnlyTheirOwnFiles) {
@@ -75,21 +129,15 @@ TEST(Hardening, FoldersRemovedDuringTheSearchCostOnlyTheirOwnFiles) {
       }
     }
   }
-  // The outer folders in the order the file system lists them, which a search follows.
-  std::map<std::string, int> listingOrder;
-  if (DIR* d = ::opendir(lib.c_str())) {
-    while (const dirent* item = ::readdir(d)) {
-      if (item->d_name[0] == '.') continue;
-      listingOrder.emplace(lib + "/" + item->d_name, static_cast<int>(listingOrder.size()));
-    }
-    ::closedir(d);
-  }
-  ASSERT_EQ(listingOrder.size(), static_cast<size_t>(kOuter));
   auto outerOf = [&](const std::string& path) { return path.substr(0, lib.size() + 4); };
-  // The position in the listing order of the outer folder a path is in; -1 for none.
+  // The position in the search's order (name order: a00, a01, ...) of the outer folder a path
+  // is in; -1 for none.
   auto positionOf = [&](const std::vector<std::string>& open) {
-    return open.empty() || !listingOrder.count(outerOf(open[0])) ? -1
-                                                                 : listingOrder[outerOf(open[0])];
+    if (open.empty()) return -1;
+    const std::string outer = outerOf(open[0]);
+    return outer.size() == lib.size() + 4 && outer[lib.size() + 1] == 'a'
+               ? std::stoi(outer.substr(lib.size() + 2))
+               : -1;
   };
 
   RunResult r;
@@ -166,16 +214,39 @@ TEST(Hardening, FoldersRemovedDuringTheSearchCostOnlyTheirOwnFiles) {
   EXPECT_LT(listedGone.size(), gone.size()) << "caught in " << caughtIn;
   EXPECT_THAT(r.out, HasSubstr("* " + std::to_string(listedGone.size()) +
                                (listedGone.size() == 1 ? " file is bad.\n" : " files are bad.\n")));
+  // A folder listed by its parent but gone before the search entered it is reported: its files
+  // were never seen. Only removed folders are.
+  std::set<std::string> unsearched;
+  for (const std::string& line : Lines(r.out)) {
+    if (!line.starts_with(" Couldn't search '")) continue;
+    EXPECT_TRUE(line.ends_with("' (no such file or directory).")) << line;
+    const size_t end = line.rfind("' (");
+    unsearched.insert(line.substr(18, end - 18));
+  }
+  EXPECT_FALSE(unsearched.empty()) << "odd folders after the stop were never entered";
+  for (const std::string& folder : unsearched) {
+    EXPECT_EQ(removed.count(outerOf(folder)), 1u) << "a kept folder was not searched: " << folder;
+  }
+  const size_t n = unsearched.size();
+  EXPECT_THAT(r.out, HasSubstr("* " + std::to_string(n) + " folder" + (n == 1 ? "" : "s") +
+                               " couldn't be searched.\n"));
   std::string fault;
   const auto records = ParseList(ReadFile(lib + "/BadFiles.txt"), &fault);
   EXPECT_EQ(fault, "");
-  std::set<std::string> recorded;
+  std::set<std::string> recordedFiles, recordedFolders;
   for (const Record& record : records) {
-    recorded.insert(record.path);
-    EXPECT_EQ(record.problems,
-              (std::vector<std::string>{"# Couldn't open!", "# (\"can't open file\")"}));
+    if (unsearched.count(record.path)) {
+      recordedFolders.insert(record.path);
+      EXPECT_EQ(record.problems,
+                std::vector<std::string>{"# Couldn't search folder (no such file or directory)."});
+    } else {
+      recordedFiles.insert(record.path);
+      EXPECT_EQ(record.problems,
+                (std::vector<std::string>{"# Couldn't open!", "# (\"can't open file\")"}));
+    }
   }
-  EXPECT_EQ(recorded, listedGone);
+  EXPECT_EQ(recordedFiles, listedGone);
+  EXPECT_EQ(recordedFolders, unsearched);
 }
 
 }  // namespace

@@ -36,7 +36,12 @@ pid_t Spawn(const RunOptions& options, int* outFd, int* errFd) {
   std::vector<std::string> envStrings{"PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
   if (const char* tmp = std::getenv("TMPDIR")) envStrings.push_back(std::string("TMPDIR=") + tmp);
   if (const char* home = std::getenv("HOME")) envStrings.push_back(std::string("HOME=") + home);
-  envStrings.insert(envStrings.end(), options.env.begin(), options.env.end());
+  // A variable the run is given replaces the one passed on (getenv takes the first).
+  for (const std::string& entry : options.env) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(envStrings, [&](const std::string& e) { return e.starts_with(name); });
+    envStrings.push_back(entry);
+  }
   std::vector<char*> envp;
   for (auto& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -9,7 +9,7 @@ namespace {
 // Row text with wide right halves shown as '~' so that cell positions are visible.
 std::u16string RowText(const ScreenBuffer& buffer, int32_t row) {
   std::u16string text;
-  for (const ScreenCell& cell : buffer.Row(row)) text.push_back(cell.wideTail ? u'~' : cell.ch);
+  for (const ScreenCell& cell : buffer.Row(row)) text += cell.wideTail ? u"~" : cell.Text();
   while (!text.empty() && text.back() == u' ') text.pop_back();
   return text;
 }
@@ -56,7 +56,9 @@ TEST(ScreenBufferTest, WriteFollowsConsoleRules) {
        u"abcdefghijklmnopqrs\u4E2D",
        u"abcdefghijklmnopqrs|\u4E2D~|",
        {2, 1}},
-      {"surrogate pair takes two cells", u"a\U0001F3B5b", u"a\U0001F3B5b|", {4, 0}},
+      {"wide emoji takes two cells", u"a\U0001F3B5b", u"a\U0001F3B5~b|", {4, 0}},
+      {"narrow character outside the BMP takes one", u"a\U0001D11Eb", u"a\U0001D11Eb|", {3, 0}},
+      {"a cluster takes one cell", u"e\u0301e\u0301", u"e\u0301e\u0301|", {2, 0}},
       {"lone surrogate takes one cell",
        u"a\xDC80"
        u"b",
@@ -71,6 +73,34 @@ TEST(ScreenBufferTest, WriteFollowsConsoleRules) {
     EXPECT_EQ(AllRows(buffer), c.rows) << c.name;
     EXPECT_EQ(buffer.Cursor(), c.cursor) << c.name;
   }
+}
+
+TEST(ScreenBufferTest, RowsKeepTheWidthTheyWereLaidOutAt) {
+  ScreenBuffer buffer(10);
+  buffer.Write(u"0123456789abc\n");  // row 0 full at 10, row 1 "abc"
+  const Cell remembered{8, 1};
+  buffer.SetWidth(6);
+  EXPECT_EQ(buffer.RowWidth(0), 10);
+  EXPECT_EQ(buffer.RowWidth(2), 6) << "a row with nothing in it takes the new width";
+  // A remembered cell beyond the new width is still reachable and writable.
+  buffer.SetCursor(remembered);
+  EXPECT_EQ(buffer.Cursor(), remembered);
+  buffer.Write(u"XY");
+  EXPECT_EQ(AllRows(buffer), u"0123456789|abc     XY||");
+  // New rows wrap at the new width.
+  buffer.SetCursor({0, 2});
+  buffer.Write(u"ABCDEFGH");
+  EXPECT_EQ(AllRows(buffer), u"0123456789|abc     XY|ABCDEF|GH|");
+  // Widening: rows laid out narrow stay narrow, new ones take the new width.
+  buffer.SetWidth(12);
+  EXPECT_EQ(buffer.RowWidth(2), 6);
+  buffer.SetCursor({0, 4});
+  buffer.Write(u"0123456789ab");
+  EXPECT_EQ(AllRows(buffer), u"0123456789|abc     XY|ABCDEF|GH|0123456789ab||");
+  // Rows moved by a scroll keep their widths.
+  buffer.Scroll(Rect{0, 2, INT32_MAX, INT32_MAX}, Cell{0, 3}, u' ', 0);
+  EXPECT_EQ(buffer.RowWidth(3), 6);
+  EXPECT_EQ(buffer.RowWidth(5), 12);
 }
 
 TEST(ScreenBufferTest, WriteUsesCurrentAttribute) {

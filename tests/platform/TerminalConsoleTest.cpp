@@ -98,27 +98,32 @@ class Twin {
   VTermHarness& Vt() { return vt_; }
   const std::string& LastBytes() const { return lastBytes_; }
 
-  std::vector<SeenLine> Expected(bool final) const {
+  /// The settled rows in order, then the live region's last screenful; `liveStart` is the
+  /// index of the live region's first shown line.
+  std::vector<SeenLine> Expected(bool final, size_t& liveStart) const {
     const ScreenBuffer& buffer = reference_.Buffer();
     const int32_t end = buffer.EndRow();
     const int32_t settle = final ? end : std::min(reference_.SettledRow(), end);
     std::vector<SeenLine> lines;
-    auto add = [&](int32_t row) {
-      lines.push_back(ExpectedLine(buffer.Row(row), static_cast<size_t>(buffer.Width())));
-    };
+    auto add = [&](int32_t row) { lines.push_back(ExpectedLine(buffer.Row(row))); };
     for (int32_t row = 0; row < settle; ++row) add(row);
     for (int32_t row = std::max(settle, end - height_); row < end; ++row) add(row);
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    liveStart = final ? lines.size() : static_cast<size_t>(settle);
     return lines;
   }
 
   void Check(bool final) {
-    const auto expected = Expected(final);
+    size_t liveStart = 0;
+    const auto expected = Expected(final, liveStart);
     const auto seen = vt_.Transcript();
     ASSERT_TRUE(seen == expected) << FirstDifference(seen, expected) << "\nterminal shows:\n"
                                   << Describe(seen) << "expected:\n"
                                   << Describe(expected);
-    ASSERT_TRUE(vt_.BlankBelowCursor()) << "left-overs below the live region";
+    // Between frames the cursor rests at the start of the live region (after the run: of
+    // the line below everything).
+    ASSERT_EQ(vt_.Cursor().col, 0);
+    ASSERT_EQ(static_cast<size_t>(vt_.Cursor().row) + vt_.Scrollback().size(), liveStart);
   }
 
  private:
@@ -273,22 +278,165 @@ TEST(TerminalConsoleTest, RowsMovedUpLeaveNothingBehind) {
   EXPECT_EQ(twin.Vt().Transcript().size(), 3u);
 }
 
-TEST(TerminalConsoleTest, ShorterTerminalKeepsTheLiveRegionOnScreen) {
-  Twin twin(30, 8);
-  for (int i = 0; i < 8; ++i) twin.Write(u"row " + std::u16string(1, u'0' + i) + u"\n");
-  twin.Present();
-  // The emulator keeps the cursor's line when it gets shorter: the top lines leave the screen.
-  twin.Vt().Resize(4, 30);
-  twin.Term().SetTerminalSize(30, 4);
-  twin.Write(u"more");
-  twin.Settle(9);
-  twin.FinishUnchecked();
-  // Lines that left the screen while live may show twice; the end must be complete and in order.
-  const auto seen = twin.Vt().Transcript();
-  ASSERT_GE(seen.size(), 4u);
-  EXPECT_EQ(seen.back()[0].ch, U'm');
-  EXPECT_EQ(seen[seen.size() - 2][4].ch, U'7');
-  EXPECT_TRUE(twin.Vt().BlankBelowCursor());
+// The terminal's lines as text, scrollback first.
+std::vector<std::string> TextLines(const std::vector<SeenLine>& lines) {
+  std::vector<std::string> text;
+  for (const auto& line : lines) {
+    std::string s;
+    for (const auto& cell : line) {
+      if (cell.ch != 0) AppendUtf8(s, cell.ch);
+    }
+    text.push_back(s);
+  }
+  return text;
+}
+
+std::vector<std::string> ScreenText(const VTermHarness& vt) {
+  std::vector<SeenLine> lines;
+  for (int r = 0; r < vt.Rows(); ++r) lines.push_back(vt.ScreenLine(r));
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return TextLines(lines);
+}
+
+// Narrower, wider, taller: the live region is drawn anew at each size below the rows already
+// printed, with no row cut and none twice; rows laid out wider than the terminal take several
+// lines, and once settled they are printed for the terminal to wrap.
+TEST(TerminalConsoleTest, ResizesRedrawTheLiveRegionAtTheNewSize) {
+  StringSink sink;
+  TerminalConsole term(sink, 40, 10);
+  VTermHarness vt(10, 40);
+  auto present = [&] {
+    term.Present();
+    vt.Feed(sink.Take());
+  };
+  term.Write(u"settled A\nsettled B\n");
+  term.Settle(2);
+  term.Write(u"live 1: abcdefghijklmnopqrstuvwxyz0123\n");  // 38 columns
+  const Cell spinner = term.CursorPosition();
+  term.Write(u"live 2: \u4E2D\u6587\u4E2D\u6587\u4E2D\u6587\u4E2D\u6587\u4E2D\u6587 *\n");
+  present();
+  EXPECT_EQ(ScreenText(vt), (std::vector<std::string>{"settled A", "settled B",
+                                                      "live 1: abcdefghijklmnopqrstuvwxyz0123",
+                                                      "live 2: 中文中文中文中文中文 *"}));
+
+  vt.Resize(10, 20);
+  term.SetTerminalSize(20, 10);
+  present();
+  // Cut where the emulator cut them; every live row complete, a wide character never split.
+  EXPECT_EQ(ScreenText(vt),
+            (std::vector<std::string>{"settled A", "settled B", "live 1: abcdefghijkl",
+                                      "mnopqrstuvwxyz0123", "live 2: 中文中文中文", "中文中文 *"}));
+  EXPECT_EQ(vt.Cursor().row, 2);
+  EXPECT_EQ(vt.Cursor().col, 0);
+
+  // A remembered cell beyond the new width still works; new rows take the new width.
+  term.SetCursorPosition({38, spinner.row - 1});
+  term.Write(u"+");
+  term.SetCursorPosition({0, spinner.row + 1});
+  term.Write(u"new row wider than twenty\n");
+  present();
+  EXPECT_EQ(ScreenText(vt),
+            (std::vector<std::string>{"settled A", "settled B", "live 1: abcdefghijkl",
+                                      "mnopqrstuvwxyz0123+", "live 2: 中文中文中文", "中文中文 *",
+                                      "new row wider than t", "wenty"}));
+
+  vt.Resize(14, 50);
+  term.SetTerminalSize(50, 14);
+  present();
+  EXPECT_EQ(ScreenText(vt),
+            (std::vector<std::string>{
+                "settled A", "settled B", "live 1: abcdefghijklmnopqrstuvwxyz0123+",
+                "live 2: 中文中文中文中文中文 *", "new row wider than t", "wenty"}));
+
+  vt.Resize(14, 20);
+  term.SetTerminalSize(20, 14);
+  term.Settle(term.CursorPosition().row);
+  term.Finish();
+  vt.Feed(sink.Take());
+  EXPECT_EQ(TextLines(vt.Transcript()),
+            (std::vector<std::string>{"settled A", "settled B", "live 1: abcdefghijkl",
+                                      "mnopqrstuvwxyz0123+", "live 2: 中文中文中文", "中文中文 *",
+                                      "new row wider than t", "wenty"}));
+  EXPECT_EQ(vt.Cursor().row, 8);
+}
+
+// Ctrl-Z: the live region leaves the screen and the terminal is as it was; after fg the live
+// region comes back below whatever the shell printed, so every row is there once.
+TEST(TerminalConsoleTest, SuspendAndResumeLeaveEveryRowOnce) {
+  StringSink sink;
+  TerminalConsole term(sink, 40, 10);
+  VTermHarness vt(10, 40);
+  term.SetTitle(u"Quillbrook");
+  term.SetCursorVisible(false);
+  term.Write(u"one\ntwo\n");
+  term.Settle(2);
+  term.Write(u"live a\nlive b");
+  term.Present();
+  vt.Feed(sink.Take());
+  EXPECT_FALSE(vt.CursorVisible());
+
+  term.Suspend();
+  const std::string stop = sink.Take();
+  EXPECT_NE(stop.find("\x1b[?7h"), std::string::npos);
+  EXPECT_NE(stop.find("\x1b[23;0t"), std::string::npos) << "title put back";
+  vt.Feed(stop);
+  EXPECT_TRUE(vt.CursorVisible());
+  EXPECT_EQ(ScreenText(vt), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(vt.Cursor().row, 2);
+  term.Present();  // nothing is drawn while stopped
+  EXPECT_EQ(sink.Bytes(), "");
+
+  vt.Feed("\r\n[1]+  Stopped   quillbrook\r\n$ fg\r\nquillbrook\r\n");
+  term.Resume();
+  const std::string resume = sink.Take();
+  EXPECT_NE(resume.find("\x1b[22;0t\x1b]0;Quillbrook\x07"), std::string::npos);
+  vt.Feed(resume);
+  term.Write(u" more");
+  term.Present();
+  vt.Feed(sink.Take());
+  EXPECT_FALSE(vt.CursorVisible());
+  term.Finish();
+  vt.Feed(sink.Take());
+  EXPECT_EQ(TextLines(vt.Transcript()),
+            (std::vector<std::string>{"one", "two", "", "[1]+  Stopped   quillbrook", "$ fg",
+                                      "quillbrook", "live a", "live b more"}));
+  EXPECT_TRUE(vt.CursorVisible());
+}
+
+TEST(TerminalConsoleTest, AbandonBytesLeaveTheCursorBelowTheLiveRegion) {
+  StringSink sink;
+  TerminalConsole term(sink, 40, 10);
+  VTermHarness vt(10, 40);
+  term.SetCursorVisible(false);
+  term.Write(u"settled\nlive 1\nlive 2 ");
+  term.Settle(1);
+  term.Present();
+  vt.Feed(sink.Take());
+  EXPECT_EQ(vt.Cursor().row, 1);
+  vt.Feed(term.AbandonBytes());
+  EXPECT_EQ(vt.Cursor().row, 3);
+  EXPECT_EQ(vt.Cursor().col, 0);
+  EXPECT_TRUE(vt.CursorVisible());
+  EXPECT_EQ(ScreenText(vt), (std::vector<std::string>{"settled", "live 1", "live 2"}));
+}
+
+TEST(TerminalConsoleTest, ColoursReadOnAnyBackgroundAndNoColourMeansNone) {
+  for (const bool colours : {true, false}) {
+    SCOPED_TRACE(colours);
+    StringSink sink;
+    TerminalConsole term(sink, 40, 10, colours);
+    for (Attribute a : {7, 15, 12, 3, 10}) {
+      term.SetTextAttribute(a);
+      term.Write(u"x");
+    }
+    term.Finish();
+    const std::string& bytes = sink.Bytes();
+    EXPECT_NE(bytes.find("\x1b[0mx\x1b[0;1mx"), std::string::npos) << "grey plain, white bold";
+    EXPECT_EQ(bytes.find("37m"), std::string::npos);
+    EXPECT_EQ(bytes.find("97m"), std::string::npos);
+    EXPECT_EQ(bytes.find("\x1b[0;91mx") != std::string::npos, colours);
+    EXPECT_EQ(std::regex_search(bytes, std::regex("\x1b\\[[0-9;]*[39][0-9]m")), colours);
+  }
 }
 
 TEST(TerminalConsoleTest, RandomSequencesMatchTheBuffer) {
@@ -353,7 +501,7 @@ TEST(TerminalConsoleTest, EscapesInNamesNeverReachTheTerminal) {
     for (const auto& name : names) console.Write(name + u"\n");
     console.Finish();
   }
-  const std::regex own("\x1b\\[(\\?25[hl]|\\?7[hl]|[0-9]*[ABJK]|[0-9]*m)");
+  const std::regex own("\x1b\\[(\\?25[hl]|\\?7[hl]|[0-9]*[ABJK]|[0-9;]*m|2[23];0t)");
   const std::string rest = std::regex_replace(sink.Bytes(), own, "");
   for (size_t i = 0; i < rest.size(); ++i) {
     const auto b = static_cast<unsigned char>(rest[i]);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ConsoleText.h"
 #include "platform/ScreenBuffer.h"
 
 /// One terminal column as seen: the character (0 for a wide character's right half) and its
@@ -103,22 +104,16 @@ class VTermHarness {
     return pos;
   }
 
-  /// Scrollback, then the screen down to the cursor's line; trailing blank lines removed.
+  /// Scrollback, then the whole screen; trailing blank lines removed.
   std::vector<SeenLine> Transcript() const {
     std::vector<SeenLine> lines = scrollback_;
-    const int cursorRow = Cursor().row;
-    for (int r = 0; r <= cursorRow; ++r) lines.push_back(ScreenLine(r));
+    for (int r = 0; r < rows_; ++r) lines.push_back(ScreenLine(r));
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
   }
 
-  /// True when every screen line below the cursor's is blank.
-  bool BlankBelowCursor() const {
-    for (int r = Cursor().row + 1; r < rows_; ++r) {
-      if (!ScreenLine(r).empty()) return false;
-    }
-    return true;
-  }
+  /// The scrollback alone.
+  const std::vector<SeenLine>& Scrollback() const { return scrollback_; }
 
   bool CursorVisible() const { return cursorVisible_; }
   const std::string& Title() const { return title_; }
@@ -136,59 +131,35 @@ class VTermHarness {
   int bells_ = 0;
 };
 
-/// The colour index a terminal uses for an attribute (SGR 30-37, 90-97).
+/// The colour index a terminal uses for an attribute (SGR 30-37, 90-97); grey and white are
+/// the terminal's default colour (-1).
 inline int ExpectedColour(Attribute attribute) {
   static constexpr int kIndex[8] = {0 /*black*/, 4 /*blue*/,    2 /*green*/,  6 /*cyan*/,
                                     1 /*red*/,   5 /*magenta*/, 3 /*yellow*/, 7 /*white*/};
+  if ((attribute & 7) == 7) return -1;
   return kIndex[attribute & 7] + ((attribute & 8) ? 8 : 0);
 }
 
-/// What a terminal should show for a buffer row, for the characters the tests use: ASCII,
-/// controls and the bidi override U+202E ('?'), two-cell CJK and emoji (one column entry then a
-/// right half), lone surrogates (U+FFFD); attribute 0 shows nothing.
-inline SeenLine ExpectedLine(std::span<const ScreenCell> cells, size_t columns) {
+/// What a terminal should show for a buffer row: each cell's first character made safe (a
+/// mark with nothing to join on a space), a two-column cluster then its right half (0); halves
+/// without their other half and attribute 0 show nothing.
+inline SeenLine ExpectedLine(std::span<const ScreenCell> cells) {
   SeenLine line;
-  const size_t n = std::min(cells.size(), columns);
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < cells.size(); ++i) {
     const ScreenCell& cell = cells[i];
     const Attribute attr = cell.attribute & 15;
     const int colour = ExpectedColour(attr);
-    const char16_t u = cell.ch;
-    const bool high = u >= 0xD800 && u <= 0xDBFF;
-    if (!cell.wideTail && high && i + 1 < n && !cells[i + 1].wideTail &&
-        cells[i + 1].ch >= 0xDC00 && cells[i + 1].ch <= 0xDFFF) {
-      const char32_t cp = 0x10000 + ((char32_t{u} - 0xD800) << 10) + (cells[i + 1].ch - 0xDC00);
-      if (attr == 0) {
-        line.push_back({U' ', -1});
-        line.push_back({U' ', -1});
-      } else {
-        // A pair made of halves of two characters may be a narrow character: padded.
-        line.push_back({cp, colour});
-        line.push_back({cp == 0x1F3B5 ? char32_t{0} : U' ', colour});
-      }
-      ++i;
+    const bool wide = !cell.wideTail && cell.columns == 2;
+    const bool whole = wide && i + 1 < cells.size() && cells[i + 1].wideTail;
+    if (attr == 0 || cell.wideTail || (wide && !whole)) {
+      line.push_back({U' ', -1});
       continue;
     }
-    if (!cell.wideTail && (u == 0x4E2D || u == 0x6587) && i + 1 < n && cells[i + 1].wideTail) {
-      if (attr == 0) {
-        line.push_back({U' ', -1});
-        line.push_back({U' ', -1});
-      } else {
-        line.push_back({u, colour});
-        line.push_back({0, colour});
-      }
+    line.push_back({cell.columns == 0 ? U' ' : ShownChar(cell.ch), colour});
+    if (whole) {
+      line.push_back({0, colour});
       ++i;
-      continue;
     }
-    char32_t ch = u;
-    if (cell.wideTail || u == 0x4E2D || u == 0x6587)
-      ch = U' ';  // a half without its other half
-    else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x202E)
-      ch = U'?';
-    else if (u >= 0xD800 && u <= 0xDFFF)
-      ch = 0xFFFD;
-    if (attr == 0) ch = U' ';
-    line.push_back({ch, colour});
   }
   TrimLine(line);
   return line;

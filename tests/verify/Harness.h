@@ -22,14 +22,16 @@ struct Observed {
   bool opened = false;
   std::string openError;
   int mode = 0;
-  bool md5Check = false;        // MODE_MD5 and MODE_LOSSLESS
-  bool md5Readable = false;     // WavpackGetMD5Sum succeeded
-  uint8_t computed[16] = {};    // the worker's digest
-  uint8_t stored[16] = {};      // the file's digest
-  int64_t headerSamples = 0;    // WavpackGetNumSamples64
-  uint64_t decodedSamples = 0;  // the slot's samplesDecoded
-  int errors = 0;               // WavpackGetNumErrors
-  bool finished = false;        // the slot reached Finished
+  bool md5Check = false;          // MODE_MD5 and MODE_LOSSLESS
+  bool md5Readable = false;       // WavpackGetMD5Sum succeeded
+  uint8_t computed[16] = {};      // the worker's digest
+  uint8_t stored[16] = {};        // the file's digest
+  int64_t headerSamples = 0;      // WavpackGetNumSamples64
+  uint64_t decodedSamples = 0;    // the slot's samplesDecoded
+  int errors = 0;                 // WavpackGetNumErrors
+  bool finished = false;          // the slot reached Finished
+  ReadReport reads;               // what reading the files met, as the slot has it at the verdict
+  bool correctionUnused = false;  // CorrectionFileUnused
 };
 
 /// One worker thread serving one slot, as the check loop uses it.
@@ -67,10 +69,11 @@ class WorkerThread {
   }
 
   /// Opens, decodes on the worker and judges the inputs of one file; leaves the slot Idle.
-  Observed Check(const std::string& pathBytes) {
+  /// `reader` stands in for the platform's reads (null: the file as it is).
+  Observed Check(const std::string& pathBytes, StreamReader reader = nullptr) {
     Observed o;
     char error[256];
-    WavpackContext* context = OpenForCheck(DecodeBytes(pathBytes), error);
+    WavpackContext* context = OpenForCheck(DecodeBytes(pathBytes), error, &slot_.reads, reader);
     if (!context) {
       o.openError = error;
       return o;
@@ -97,6 +100,8 @@ class WorkerThread {
     o.headerSamples = WavpackGetNumSamples64(context);
     o.decodedSamples = slot_.samplesDecoded.load(std::memory_order_relaxed);
     o.errors = WavpackGetNumErrors(context);
+    o.reads = slot_.reads;
+    o.correctionUnused = CorrectionFileUnused(context, slot_.reads);
   }
 
  private:

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/Paths.h"
 #include "platform/Utf.h"
+#include "platform/linux/ErrorText.h"
+#include "platform/linux/PathAt.h"
 
 // Offsets of files beyond 4 GiB must survive ftello/fseeko.
 static_assert(sizeof(off_t) == 8, "streams need a 64-bit off_t");
@@ -17,8 +20,10 @@ namespace {
 // The folder's own entry for a new name must reach the disk too, not only the file's data.
 void CommitFolderOf(std::u16string_view path) {
   const std::u16string_view parent = ParentFolder(path);
-  const std::string folder = parent.empty() ? "." : EncodeBytes(parent);
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const PathAt folder(parent.empty() ? std::string(".") : EncodeBytes(parent));
+  const int dir = folder.Ok()
+                      ? ::openat(folder.Folder(), folder.Name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                      : -1;
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
@@ -27,9 +32,70 @@ void CommitFolderOf(std::u16string_view path) {
 
 }  // namespace
 
-std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access) {
+OpenedToRead OpenFileToRead(std::u16string_view path) {
+  OpenedToRead result;
   const std::string bytes = EncodeBytes(path);
-  if (bytes.find('\0') != std::string::npos) return nullptr;
+  if (bytes.empty()) return result;
+  // Paths longer than the system takes in one call are opened relative to their folder.
+  const PathAt at(bytes);
+  int fd = -1;
+  int error = at.Error();
+  if (at.Ok()) {
+    // Non-blocking, so that a FIFO or device that carries the name cannot stall the caller.
+    fd = ::openat(at.Folder(), at.Name(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) error = errno;
+  }
+  struct stat st;
+  if (fd < 0) {
+    // Only a file that is there and regular was refused; a folder of mode 000 is no file.
+    if (!at.Ok() || ::fstatat(at.Folder(), at.Name(), &st, 0) != 0) {
+      const int lookup = at.Ok() ? errno : error;
+      if (lookup == ENOENT || lookup == ENOTDIR || lookup == ELOOP) return result;
+    } else if (!S_ISREG(st.st_mode)) {
+      result.outcome = OpenOutcome::NotAFile;
+      return result;
+    }
+    result.outcome = OpenOutcome::Refused;
+    result.reason = ErrorText(error);
+    return result;
+  }
+  const bool examined = ::fstat(fd, &st) == 0;
+  if (examined && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    result.outcome = OpenOutcome::NotAFile;
+    return result;
+  }
+  std::FILE* file = nullptr;
+  errno = 0;
+  if (examined) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status != -1 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0) file = ::fdopen(fd, "rb");
+  }
+  if (file == nullptr) {
+    error = errno != 0 ? errno : EIO;
+    ::close(fd);
+    result.outcome = OpenOutcome::Refused;
+    result.reason = ErrorText(error);
+    return result;
+  }
+  result.file = file;
+  result.outcome = OpenOutcome::Opened;
+  return result;
+}
+
+size_t ReadStream(std::FILE* file, void* data, size_t count, std::u16string& failure) {
+  // Each read tells of its own failure, not of an earlier one.
+  std::clearerr(file);
+  errno = 0;
+  const size_t n = std::fread(data, 1, count, file);
+  if (n < count && std::ferror(file)) failure = ErrorText(errno != 0 ? errno : EIO);
+  return n;
+}
+
+std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access) {
+  // Paths longer than the system takes in one call are opened relative to their folder.
+  const PathAt at(EncodeBytes(path));
+  if (!at.Ok()) return nullptr;
   const bool write = access != FileAccess::Read;
   // Non-blocking first, so that a FIFO or device that carries the name can never stall the
   // caller; only a regular file is kept, and then it blocks as files do.
@@ -39,7 +105,7 @@ std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access) {
   } else {
     flags |= O_RDONLY;
   }
-  const int fd = ::open(bytes.c_str(), flags, 0666);
+  const int fd = ::openat(at.Folder(), at.Name(), flags, 0666);
   if (fd < 0) return nullptr;
   struct stat st;
   const int status = ::fcntl(fd, F_GETFL);
@@ -76,6 +142,6 @@ int64_t StreamFileSize(std::FILE* file) {
 }
 
 bool RemoveFile(std::u16string_view path) {
-  const std::string bytes = EncodeBytes(path);
-  return bytes.find('\0') == std::string::npos && ::unlink(bytes.c_str()) == 0;
+  const PathAt at(EncodeBytes(path));
+  return at.Ok() && ::unlinkat(at.Folder(), at.Name(), 0) == 0;
 }

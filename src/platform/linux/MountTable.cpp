@@ -1,6 +1,10 @@
 #include "platform/linux/MountTable.h"
 
+#include <sys/sysmacros.h>
+
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <fstream>
 #include <iterator>
 
@@ -27,16 +31,39 @@ std::string Unescape(std::string_view field) {
   return out;
 }
 
-// The fifth space-separated field of one line, or empty when the line has fewer.
-std::string_view FifthField(std::string_view line) {
+// The space-separated field `index` (0 for the first) of one line, or empty when the line has
+// fewer.
+std::string_view Field(std::string_view line, int index) {
   size_t pos = 0;
-  for (int field = 0; field < 4; ++field) {
+  for (int field = 0; field < index; ++field) {
     pos = line.find(' ', pos);
     if (pos == std::string_view::npos) return {};
     ++pos;
   }
   const size_t end = line.find(' ', pos);
   return line.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+}
+
+// The file system type: the first field after the " - " that ends the optional fields.
+std::string_view TypeField(std::string_view line) {
+  const size_t separator = line.find(" - ");
+  return separator == std::string_view::npos ? std::string_view()
+                                             : Field(line.substr(separator + 3), 0);
+}
+
+// "major:minor" as the device number that stat reports; false when it is not that form.
+bool ParseDevice(std::string_view text, uint64_t& device) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  unsigned major = 0, minor = 0;
+  const char* end = text.data() + text.size();
+  const auto a = std::from_chars(text.data(), text.data() + colon, major);
+  const auto b = std::from_chars(text.data() + colon + 1, end, minor);
+  if (a.ec != std::errc() || a.ptr != text.data() + colon || b.ec != std::errc() || b.ptr != end) {
+    return false;
+  }
+  device = makedev(major, minor);
+  return true;
 }
 
 // True when mount (clean and absolute) is path or one of its parent folders.
@@ -47,6 +74,14 @@ bool Contains(std::u16string_view mount, std::u16string_view path) {
 
 }  // namespace
 
+bool KernelFileSystemType(std::string_view type) {
+  static constexpr std::array<std::string_view, 17> kTypes = {
+      "proc",       "sysfs",   "devtmpfs",  "devpts",   "cgroup",     "cgroup2",
+      "securityfs", "debugfs", "tracefs",   "pstore",   "bpf",        "configfs",
+      "fusectl",    "mqueue",  "hugetlbfs", "efivarfs", "binfmt_misc"};
+  return std::find(kTypes.begin(), kTypes.end(), type) != kTypes.end();
+}
+
 MountTable::MountTable() : points_{u"/"} {}
 
 MountTable MountTable::FromMountInfo(std::string_view text) {
@@ -55,14 +90,21 @@ MountTable MountTable::FromMountInfo(std::string_view text) {
     const size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    std::string point = Unescape(FifthField(line));
+    std::string point = Unescape(Field(line, 4));
     if (point.empty() || point[0] != '/') continue;
+    uint64_t device = 0;
+    if (KernelFileSystemType(TypeField(line)) && ParseDevice(Field(line, 2), device)) {
+      table.kernelDevices_.push_back(device);
+    }
     // "/media/usb/" and "/media/usb" are one mount point; the root keeps its slash.
     if (point.size() > 1 && point.back() == '/') point.pop_back();
     table.points_.push_back(DecodeBytes(point));
   }
   std::sort(table.points_.begin(), table.points_.end());
   table.points_.erase(std::unique(table.points_.begin(), table.points_.end()), table.points_.end());
+  std::vector<uint64_t>& devices = table.kernelDevices_;
+  std::sort(devices.begin(), devices.end());
+  devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
   return table;
 }
 
@@ -86,4 +128,8 @@ std::u16string_view MountTable::RootOf(std::u16string_view path) const {
     if (point.size() > best.size() && Contains(point, path)) best = point;
   }
   return best;
+}
+
+bool MountTable::IsKernelFileSystem(uint64_t device) const {
+  return std::binary_search(kernelDevices_.begin(), kernelDevices_.end(), device);
 }

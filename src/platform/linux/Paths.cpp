@@ -1,13 +1,17 @@
 #include "platform/Paths.h"
 
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "platform/Utf.h"
+#include "platform/linux/PathAt.h"
 
 namespace {
 
@@ -52,6 +56,23 @@ bool CanonicalBytes(const std::string& path, std::string& canonical) {
   if (!resolved) return false;
   canonical.assign(resolved.get());
   return true;
+}
+
+bool IsLinkBytes(const std::string& path) {
+  const PathAt at(path);
+  struct stat st;
+  return at.Ok() && ::fstatat(at.Folder(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISLNK(st.st_mode);
+}
+
+std::string JoinNames(const std::vector<std::string_view>& names) {
+  if (names.empty()) return "/";
+  std::string out;
+  for (const std::string_view name : names) {
+    out.push_back('/');
+    out.append(name);
+  }
+  return out;
 }
 
 }  // namespace
@@ -114,6 +135,43 @@ bool AbsolutePath(std::u16string_view path, std::u16string& absolute) {
   absolute = DecodeBytes(result);
   return true;
 }
+
+bool AbsoluteText(std::u16string_view path, std::u16string& absolute) {
+  const std::string bytes = EncodeBytes(path);
+  if (bytes.empty() || HasNul(bytes)) return false;
+  std::string current;
+  if (bytes.front() != '/' && !CurrentFolderBytes(current)) return false;
+  std::vector<std::string_view> names;
+  // The first `physical` names are the current folder's: folders themselves, never links.
+  size_t physical = 0;
+  auto add = [&](std::string_view rest, bool fromCurrent) {
+    while (!rest.empty()) {
+      const size_t end = rest.find('/');
+      const std::string_view name = rest.substr(0, end);
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+      if (name.empty() || name == ".") continue;
+      if (name != "..") {
+        names.push_back(name);
+        if (fromCurrent) physical = names.size();
+      } else if (names.empty()) {
+        // ".." of the root is the root.
+      } else if (names.back() == ".." ||
+                 (names.size() > physical && IsLinkBytes(JoinNames(names)))) {
+        // After a link, ".." leads above the link's target, which only the file system knows.
+        names.push_back(name);
+      } else {
+        names.pop_back();
+        physical = std::min(physical, names.size());
+      }
+    }
+  };
+  add(current, true);
+  add(bytes, false);
+  absolute = DecodeBytes(JoinNames(names));
+  return true;
+}
+
+bool SameFolderPath(std::u16string_view a, std::u16string_view b) { return a == b; }
 
 bool CurrentFolder(std::u16string& path) {
   std::string bytes;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Utf.h"
+#include "platform/linux/SignalHandler.h"
 #include "platform/linux/ThreadNice.h"
 
 static_assert(sizeof(pthread_t) <= sizeof(uint64_t), "a pthread_t is kept in 64 bits");
@@ -42,7 +43,13 @@ int SystemThread::Start(Entry entry, void* arg, size_t stackBytes) {
   if (err == 0) {
     auto* start = new StartRecord{entry, arg};
     pthread_t thread;
+    // The new thread starts with the console's signals blocked, so they always reach the main
+    // thread, which alone draws and so alone may act on them.
+    sigset_t mask = ConsoleSignals();
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &mask, &previous);
     err = pthread_create(&thread, &attr, Trampoline, start);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (err != 0) {
       delete start;
     } else {

@@ -2,43 +2,63 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/linux/SignalHandler.h"
 
 namespace terminal_restore {
 namespace {
 
-// Everything here is read by a signal handler: plain lock-free atomics and a termios copy
-// that is complete before its fd is published.
+// Everything here is read by a signal handler: plain lock-free atomics, and data that is
+// complete before the atomic that publishes it is stored.
 std::atomic<int> displayFd{-1};
 std::atomic<int> termiosFd{-1};
 termios savedTermios;
+char resetBytes[4096];
+std::atomic<size_t> resetSize{0};
 std::atomic<bool> handlersInstalled{false};
 
-constexpr char kDisplayReset[] = "\x1b[m\x1b[?7h\x1b[?25h\r\n";
+constexpr char kPlainReset[] = "\x1b[m\x1b[?7h\x1b[?25h\r\n";
+
+// A process in the background may not change the terminal: it would be stopped (or, with a
+// handler, never get through).
+bool Foreground(int fd) {
+  const pid_t group = tcgetpgrp(fd);
+  return group < 0 || group == getpgrp();
+}
 
 void RestoreArmed() {
   const int tfd = termiosFd.exchange(-1);
-  if (tfd >= 0) tcsetattr(tfd, TCSANOW, &savedTermios);
+  if (tfd >= 0 && Foreground(tfd)) {
+    // Keys typed during the run were meant for it, not for the shell.
+    tcflush(tfd, TCIFLUSH);
+    tcsetattr(tfd, TCSANOW, &savedTermios);
+  }
   const int dfd = displayFd.exchange(-1);
-  if (dfd >= 0) {
-    ssize_t ignored = write(dfd, kDisplayReset, sizeof kDisplayReset - 1);
+  if (dfd >= 0 && Foreground(dfd)) {
+    const size_t size = resetSize.load();
+    const char* bytes = size > 0 ? resetBytes : kPlainReset;
+    ssize_t ignored = write(dfd, bytes, size > 0 ? size : sizeof kPlainReset - 1);
     (void)ignored;
   }
 }
 
 void OnEndSignal(int sig) {
+  const int savedErrno = errno;
   RestoreArmed();
   signal(sig, SIG_DFL);
   raise(sig);  // delivered when this handler returns: the process ends by the signal
+  errno = savedErrno;
 }
 
 void InstallHandlers() {
   if (handlersInstalled.exchange(true)) return;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) InstallIfDefault(sig, OnEndSignal, 0);
+  for (int sig : kEndSignals) InstallIfDefault(sig, OnEndSignal, 0);
   std::atexit(RestoreArmed);
 }
 
@@ -51,6 +71,15 @@ void ArmDisplay(int fd) {
 
 void DisarmDisplay() { displayFd.store(-1); }
 
+void SetDisplayReset(std::string_view bytes) {
+  const size_t size = std::min(bytes.size(), sizeof resetBytes);
+  resetSize.store(0);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(resetBytes, bytes.data(), size);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  resetSize.store(size);
+}
+
 void ArmTermios(int fd, const termios& saved) {
   InstallHandlers();
   termiosFd.store(-1);
@@ -60,6 +89,8 @@ void ArmTermios(int fd, const termios& saved) {
 }
 
 void DisarmTermios() { termiosFd.store(-1); }
+
+bool TermiosArmed(int fd) { return fd >= 0 && termiosFd.load() == fd; }
 
 void RestoreNow() { RestoreArmed(); }
 

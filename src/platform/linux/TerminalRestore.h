@@ -1,21 +1,34 @@
 #pragma once
 // Puts the terminal back the way the run found it however the run ends: normal return,
-// exit(), SIGINT, SIGTERM or SIGHUP (restore, then the signal's default action, so the exit
-// status is the signal's). Signals the process ignores (nohup) stay ignored.
+// exit(), SIGINT, SIGTERM, SIGHUP or SIGQUIT (restore, then the signal's default action, so the
+// exit status, and a core where SIGQUIT makes one, are the signal's). Signals the process
+// ignores (nohup) stay ignored. The handler writes only bytes prepared beforehand, and the main
+// thread blocks these signals while it writes to the terminal (SignalBlock), so the restore
+// never lands in the middle of an escape sequence; other threads never take them.
 #include <termios.h>
+
+#include <csignal>
+#include <string_view>
 
 namespace terminal_restore {
 
-/// From now on, an abnormal end writes the display reset (colours, autowrap, visible cursor,
-/// a fresh line) to `fd`.
+/// From now on, an abnormal end writes the bytes last given to SetDisplayReset to `fd`.
 void ArmDisplay(int fd);
 void DisarmDisplay();
+/// The bytes that leave the display usable from its present state (at most 4 KiB are kept).
+/// Called with the signals blocked.
+void SetDisplayReset(std::string_view bytes);
 
-/// From now on, an abnormal end puts `saved` back on terminal `fd`.
+/// From now on, an abnormal end puts `saved` back on terminal `fd` and drops unread input.
 void ArmTermios(int fd, const termios& saved);
 void DisarmTermios();
+/// True while a mode is armed for `fd`.
+bool TermiosArmed(int fd);
 
 /// Restores whatever is armed now and disarms it (used before the process dies of SIGPIPE).
 void RestoreNow();
+
+/// The signals that end the run after a restore.
+inline constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 }  // namespace terminal_restore

@@ -11,4 +11,6 @@ class DriveLetters : public DriveTable {
   bool IsDriveRoot(std::u16string_view absolute) const override;
   /// "X:\" for a path on drive X (any letter case); empty for a share.
   std::u16string_view RootOf(std::u16string_view absolute) const override;
+  /// Windows keeps no state of its own in file systems that a search could meet.
+  bool IsKernelFileSystem(uint64_t) const override { return false; }
 };

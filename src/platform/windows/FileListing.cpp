@@ -1,5 +1,6 @@
 #include "platform/FileListing.h"
 
+#include "platform/windows/ErrorText.h"
 #include "platform/windows/SystemPath.h"
 #include "platform/windows/WideText.h"
 #include "platform/windows/WinApi.h"
@@ -21,20 +22,39 @@ ItemKind KindOfAttributes(DWORD attributes) {
   return ItemKind::File;
 }
 
+// Why an item of these attributes is no file to check; empty for a file or a folder.
+std::u16string ProblemOfAttributes(DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return u"device, not a file";
+  return {};
+}
+
 // What the item at a system path is, links followed: the item that is opened is the target.
-ItemKind KindFollowingLinks(const std::wstring& system, FolderId* id = nullptr) {
+// `problem` gets why it cannot be looked up or is no file; `id` its identity.
+ItemKind KindFollowingLinks(const std::wstring& system, bool isLink, std::u16string* problem,
+                            FolderId* id = nullptr) {
   HANDLE item = CreateFileW(system.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (item == INVALID_HANDLE_VALUE) return ItemKind::Missing;
+  if (item == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (problem) {
+      const bool gone = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+      *problem = isLink && gone ? u"dangling link" : ErrorText(error);
+    }
+    return ItemKind::Missing;
+  }
   BY_HANDLE_FILE_INFORMATION info;
   ItemKind kind = ItemKind::Missing;
   if (GetFileInformationByHandle(item, &info)) {
-    kind = GetFileType(item) == FILE_TYPE_DISK ? KindOfAttributes(info.dwFileAttributes)
-                                               : ItemKind::Other;
+    const bool disk = GetFileType(item) == FILE_TYPE_DISK;
+    kind = disk ? KindOfAttributes(info.dwFileAttributes) : ItemKind::Other;
+    if (problem)
+      *problem = disk ? ProblemOfAttributes(info.dwFileAttributes) : u"device, not a file";
     if (id) {
       *id = {info.dwVolumeSerialNumber,
              (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     }
+  } else if (problem) {
+    *problem = ErrorText(GetLastError());
   }
   CloseHandle(item);
   return kind;
@@ -66,8 +86,16 @@ struct FolderListing::Open {
 
 FolderListing::FolderListing(std::u16string_view path) {
   std::wstring folder;
-  if (!SystemPath(path, folder)) return;
-  if (KindFollowingLinks(folder, &id_) != ItemKind::Folder) return;
+  if (!SystemPath(path, folder)) {
+    problem_ = ErrorText(ERROR_INVALID_NAME);
+    return;
+  }
+  std::u16string problem;
+  const ItemKind kind = KindFollowingLinks(folder, false, &problem, &id_);
+  if (kind != ItemKind::Folder) {
+    problem_ = kind == ItemKind::Missing ? problem : ErrorText(ERROR_DIRECTORY);
+    return;
+  }
   auto open = std::make_unique<Open>();
   if (folder.back() != L'\\') folder.push_back(L'\\');
   open->folder = folder;
@@ -77,7 +105,11 @@ FolderListing::FolderListing(std::u16string_view path) {
                                 FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (open->find == INVALID_HANDLE_VALUE) {
     // A drive's root has no "." or "..": when it is empty nothing matches at all.
-    if (GetLastError() != ERROR_FILE_NOT_FOUND) return;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) {
+      problem_ = ErrorText(error);
+      return;
+    }
   } else {
     open->pending = true;
   }
@@ -95,8 +127,12 @@ bool FolderListing::Next(ListingRecord& record) {
   if (!open_) return false;
   for (;;) {
     if (!open_->pending) {
-      // A read error ends the listing like its end does: the folder gives what was read.
-      if (open_->find == INVALID_HANDLE_VALUE || !FindNextFileW(open_->find, &open_->data)) {
+      if (open_->find == INVALID_HANDLE_VALUE) return false;
+      if (!FindNextFileW(open_->find, &open_->data)) {
+        // A read error ends the listing too, after the items read so far; it is the folder's
+        // problem, so the folder is not taken as searched.
+        const DWORD error = GetLastError();
+        if (error != ERROR_NO_MORE_FILES && problem_.empty()) problem_ = ErrorText(error);
         return false;
       }
     }
@@ -106,30 +142,55 @@ bool FolderListing::Next(ListingRecord& record) {
     if (name == L"." || name == L"..") continue;
     record.name = TextOf(name);
     record.isLink = IsLinkTag(data.dwFileAttributes, data.dwReserved0);
-    record.kind = record.isLink ? KindFollowingLinks(open_->folder + std::wstring(name))
-                                : KindOfAttributes(data.dwFileAttributes);
-    // The listing already holds what Describe would look up.
+    record.problem.clear();
+    if (record.isLink) {
+      record.kind = KindFollowingLinks(open_->folder + std::wstring(name), true, &record.problem);
+    } else {
+      record.kind = KindOfAttributes(data.dwFileAttributes);
+      record.problem = ProblemOfAttributes(data.dwFileAttributes);
+    }
+    // The listing already holds what Describe would look up; the items of a folder lie on its
+    // own volume.
     record.created = Combine(data.ftCreationTime.dwHighDateTime, data.ftCreationTime.dwLowDateTime);
     record.size = static_cast<int64_t>(Combine(data.nFileSizeHigh, data.nFileSizeLow));
+    record.device = id_.device;
     return true;
   }
 }
 
 bool FolderListing::Describe(ListingRecord& record) const {
   if (!open_) return false;
-  if (!record.isLink) return record.kind == ItemKind::File;
+  if (!record.isLink) {
+    if (record.kind == ItemKind::File) return true;
+    if (record.problem.empty()) record.problem = u"not a regular file";
+    return false;
+  }
   // A link's record describes the link; the file it leads to is what gets checked.
   const std::wstring system = open_->folder + WideOf(record.name);
   HANDLE item = CreateFileW(system.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (item == INVALID_HANDLE_VALUE) return false;
+  if (item == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    record.problem = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                         ? u"dangling link"
+                         : ErrorText(error);
+    return false;
+  }
   BY_HANDLE_FILE_INFORMATION info;
-  const bool ok = GetFileInformationByHandle(item, &info) &&
-                  !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  const bool read = GetFileInformationByHandle(item, &info) != 0;
+  const DWORD error = GetLastError();
   CloseHandle(item);
-  if (!ok) return false;
+  if (!read) {
+    record.problem = ErrorText(error);
+    return false;
+  }
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
+    record.problem = u"not a regular file";
+    return false;
+  }
   record.created = Combine(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime);
   record.size = static_cast<int64_t>(Combine(info.nFileSizeHigh, info.nFileSizeLow));
+  record.device = info.dwVolumeSerialNumber;
   return true;
 }
 
@@ -139,7 +200,13 @@ ItemKind ItemKindOf(std::u16string_view path) {
   const DWORD attributes = GetFileAttributesW(system.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return ItemKind::Missing;
   if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return KindOfAttributes(attributes);
-  return KindFollowingLinks(system);
+  return KindFollowingLinks(system, true, nullptr);
+}
+
+bool IdentityOf(std::u16string_view path, FolderId& id) {
+  std::wstring system;
+  return SystemPath(path, system) &&
+         KindFollowingLinks(system, false, nullptr, &id) != ItemKind::Missing;
 }
 
 bool IsSymbolicLink(std::u16string_view path) {

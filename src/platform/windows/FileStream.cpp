@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "platform/windows/ErrorText.h"
 #include "platform/windows/SystemPath.h"
 #include "platform/windows/WinApi.h"
 
@@ -55,6 +56,61 @@ std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access) {
     return nullptr;
   }
   return StreamOf(file, write);
+}
+
+OpenedToRead OpenFileToRead(std::u16string_view path) {
+  OpenedToRead result;
+  std::wstring system;
+  if (path.empty() || !SystemPath(path, system)) return result;
+  HANDLE file = CreateFileW(
+      system.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // Only a file that is there and regular was refused; a folder is no file.
+    const DWORD attributes = GetFileAttributesW(system.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD lookup = GetLastError();
+      if (lookup == ERROR_FILE_NOT_FOUND || lookup == ERROR_PATH_NOT_FOUND ||
+          lookup == ERROR_INVALID_NAME || lookup == ERROR_CANT_RESOLVE_FILENAME) {
+        return result;
+      }
+    } else if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
+      result.outcome = OpenOutcome::NotAFile;
+      return result;
+    } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+               (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
+      return result;  // a link that leads nowhere
+    }
+    result.outcome = OpenOutcome::Refused;
+    result.reason = ErrorText(error);
+    return result;
+  }
+  if (!IsRegularFile(file)) {
+    CloseHandle(file);
+    result.outcome = OpenOutcome::NotAFile;
+    return result;
+  }
+  result.file = StreamOf(file, false);
+  if (result.file == nullptr) {
+    result.outcome = OpenOutcome::Refused;
+    result.reason = ErrorText(ERROR_TOO_MANY_OPEN_FILES);
+    return result;
+  }
+  result.outcome = OpenOutcome::Opened;
+  return result;
+}
+
+size_t ReadStream(std::FILE* file, void* data, size_t count, std::u16string& failure) {
+  // Each read tells of its own failure, not of an earlier one.
+  std::clearerr(file);
+  SetLastError(ERROR_SUCCESS);
+  const size_t n = std::fread(data, 1, count, file);
+  if (n < count && std::ferror(file)) {
+    const DWORD error = GetLastError();
+    failure = ErrorText(error != ERROR_SUCCESS ? error : ERROR_READ_FAULT);
+  }
+  return n;
 }
 
 std::FILE* CreateFileStream(std::u16string_view path) {

@@ -86,6 +86,23 @@ bool CanonicalPath(std::u16string_view path, std::u16string& canonical) {
   return FinalPath(path, canonical);
 }
 
+// Windows resolves ".." as text, links or not: the text form is the one the system itself takes.
+bool AbsoluteText(std::u16string_view path, std::u16string& absolute) {
+  return FullPathText(path, absolute);
+}
+
+// Windows names ignore letter case (A-Z at least; the disk decides the rest).
+bool SameFolderPath(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto fold = [](char16_t unit) {
+      return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
+    };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
 bool AbsolutePath(std::u16string_view path, std::u16string& absolute) {
   if (FinalPath(path, absolute)) return true;
   return FullPathText(path, absolute);

@@ -40,6 +40,7 @@ class WindowsConsole : public Console {
   void ReserveRows(int32_t rows) override;
   /// The console shows what is written at once.
   void Present() override {}
+  bool Animates() const override { return true; }
   void Bell() override;
   /// Leaves the cursor at the start of the row below the last one that shows anything.
   void Finish() override;

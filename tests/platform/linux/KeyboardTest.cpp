@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 
 #include "platform/TerminalConsole.h"
 #include "platform/linux/FdSink.h"
+#include "platform/linux/InputMode.h"
 #include "platform/linux/TerminalRestore.h"
 
 namespace {
@@ -118,7 +121,7 @@ int InChild(Body body) {
 }
 
 TEST(TerminalRestoreTest, SignalsRestoreTheDisplayAndEndTheProcessBySignal) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
     Pty pty;
     if (!pty.Ok()) GTEST_SKIP() << "no pseudo-terminal";
@@ -126,12 +129,15 @@ TEST(TerminalRestoreTest, SignalsRestoreTheDisplayAndEndTheProcessBySignal) {
     cfmakeraw(&raw);  // bytes as written, no CR added
     tcsetattr(pty.Slave(), TCSANOW, &raw);
     const int status = InChild([&] {
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
       FdSink sink(pty.Slave());
       TerminalConsole console(sink, 40, 10);
       terminal_restore::ArmDisplay(pty.Slave());
       console.SetCursorVisible(false);
       console.Write(u"live line");
       console.Present();
+      terminal_restore::SetDisplayReset(console.AbandonBytes());
       raise(sig);
       _exit(3);  // not reached when the signal ends the process
     });
@@ -144,18 +150,21 @@ TEST(TerminalRestoreTest, SignalsRestoreTheDisplayAndEndTheProcessBySignal) {
     ASSERT_NE(shown, std::string::npos);
     EXPECT_LT(hidden, shown);
     EXPECT_LT(out.rfind("\x1b[?7l"), out.rfind("\x1b[?7h"));
-    EXPECT_EQ(out.substr(out.size() - 2), "\r\n");  // the shell's prompt starts on a new line
+    // The shell's prompt starts on the line below the live one.
+    EXPECT_NE(out.find("\r\n", out.rfind("live line")), std::string::npos);
   }
 }
 
 TEST(TerminalRestoreTest, SignalDuringTheKeyPromptRestoresTheMode) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
     Pty pty;
     if (!pty.Ok()) GTEST_SKIP() << "no pseudo-terminal";
     ASSERT_TRUE(pty.Canonical());
     const pid_t pid = fork();
     if (pid == 0) {
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
       WaitForKeyPressOn(pty.Slave());
       _exit(3);
     }
@@ -169,6 +178,36 @@ TEST(TerminalRestoreTest, SignalDuringTheKeyPromptRestoresTheMode) {
     EXPECT_TRUE(pty.Canonical());
     EXPECT_TRUE(pty.Mode().c_lflag & ECHO);
   }
+}
+
+// For the whole run keys typed are neither echoed nor collected into lines; the prompt drops
+// those typed before it and keeps the run's mode; giving the terminal back drops the rest.
+TEST(InputModeTest, QuietForTheWholeRunAndRestoredAfter) {
+  Pty pty;
+  if (!pty.Ok()) GTEST_SKIP() << "no pseudo-terminal";
+  const termios before = pty.Mode();
+  InputMode input;
+  ASSERT_TRUE(input.Take(pty.Slave()));
+  EXPECT_FALSE(pty.Mode().c_lflag & (ICANON | ECHO));
+  EXPECT_TRUE(pty.Mode().c_lflag & ISIG) << "Ctrl-C and Ctrl-Z still work";
+  ASSERT_EQ(write(pty.Master(), "typed\n", 6), 6);
+  for (int i = 0; i < 200 && !Pending(pty.Slave()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(pty.Drain(), "") << "nothing echoed";
+  std::atomic<int> polls{0};
+  bool pressed = false;
+  std::thread waiter([&] { pressed = WaitForKeyPressOn(pty.Slave(), [&] { ++polls; }); });
+  while (polls < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(Pending(pty.Slave())) << "typed before the prompt: dropped";
+  ASSERT_EQ(write(pty.Master(), "k", 1), 1);
+  waiter.join();
+  EXPECT_TRUE(pressed);
+  EXPECT_FALSE(pty.Mode().c_lflag & (ICANON | ECHO)) << "the run keeps its mode";
+  ASSERT_EQ(write(pty.Master(), "late", 4), 4);
+  input.Give();
+  EXPECT_EQ(pty.Mode().c_lflag, before.c_lflag);
+  EXPECT_FALSE(Pending(pty.Slave())) << "nothing left for the shell";
 }
 
 TEST(TerminalRestoreTest, IgnoredSignalsStayIgnored) {

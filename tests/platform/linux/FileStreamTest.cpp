@@ -1,0 +1,174 @@
+// Opening files to read, and reading them, with the system's reason when either fails.
+#include "platform/FileStream.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "fixtures/Fixtures.h"
+#include "platform/Utf.h"
+
+namespace {
+
+struct Opened {
+  OpenOutcome outcome;
+  std::string reason;
+};
+
+Opened Open(const std::string& path) {
+  OpenedToRead opened = OpenFileToRead(DecodeBytes(path));
+  EXPECT_EQ(opened.file != nullptr, opened.outcome == OpenOutcome::Opened) << path;
+  if (opened.file) std::fclose(opened.file);
+  return {opened.outcome, EncodeBytes(opened.reason)};
+}
+
+// What user 65534 gets, from a child process that takes that user's identity: root would open
+// everything.
+Opened OpenAsNobody(const std::string& path) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+    const OpenedToRead opened = OpenFileToRead(DecodeBytes(path));
+    std::string text = "0";
+    text[0] = static_cast<char>(text[0] + static_cast<int>(opened.outcome));
+    text.append(EncodeBytes(opened.reason));
+    ::_exit(::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 && !text.empty()) << path;
+  if (text.empty()) return {OpenOutcome::Opened, "no answer"};
+  return {static_cast<OpenOutcome>(text[0] - '0'), text.substr(1)};
+}
+
+TEST(FileStream, OpeningToReadSaysWhatIsThere) {
+  fixtures::TempDir dir;
+  const std::string d = dir.path();
+  ASSERT_TRUE(fixtures::WriteFile(d + "/file", "bytes", nullptr));
+  ASSERT_EQ(::symlink("file", (d + "/link").c_str()), 0);
+  ASSERT_EQ(::symlink("gone", (d + "/dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("loop", (d + "/loop").c_str()), 0);
+  ASSERT_EQ(::mkdir((d + "/folder").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("folder", (d + "/folder-link").c_str()), 0);
+  ASSERT_EQ(::mkfifo((d + "/pipe").c_str(), 0644), 0);  // must never wait for a writer
+  const struct {
+    std::string name;
+    OpenOutcome outcome;
+    std::string reason;
+  } rows[] = {
+      {"file", OpenOutcome::Opened, ""},
+      {"link", OpenOutcome::Opened, ""},
+      {"missing", OpenOutcome::Missing, ""},
+      {"file/below", OpenOutcome::Missing, ""},
+      {"dangling", OpenOutcome::Missing, ""},
+      {"loop", OpenOutcome::Missing, ""},
+      {"folder", OpenOutcome::NotAFile, ""},
+      {"folder-link", OpenOutcome::NotAFile, ""},
+      {"pipe", OpenOutcome::NotAFile, ""},
+      {std::string(300, 'n'), OpenOutcome::Refused, "file name too long"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name.substr(0, 20));
+    const Opened opened = Open(d + "/" + row.name);
+    EXPECT_EQ(opened.outcome, row.outcome);
+    EXPECT_EQ(opened.reason, row.reason);
+  }
+  EXPECT_EQ(Open("/dev/null").outcome, OpenOutcome::NotAFile);
+}
+
+TEST(FileStream, APathLongerThanTheSystemTakesIsOpened) {
+  fixtures::TempDir dir;
+  // Folders made one below the other, each relative to the last, past PATH_MAX in all.
+  const std::string folder(200, 'f');
+  std::string path = dir.path();
+  int at = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(at, 0);
+  while (path.size() <= PATH_MAX) {
+    ASSERT_EQ(::mkdirat(at, folder.c_str(), 0755), 0);
+    const int next = ::openat(at, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(at);
+    ASSERT_GE(next, 0);
+    at = next;
+    path += "/" + folder;
+  }
+  const int fd = ::openat(at, "deep.wvc", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "bytes", 5), 5);
+  ::close(fd);
+  ::close(at);
+  OpenedToRead opened = OpenFileToRead(DecodeBytes(path + "/deep.wvc"));
+  ASSERT_EQ(opened.outcome, OpenOutcome::Opened) << EncodeBytes(opened.reason);
+  char buffer[8];
+  std::u16string failure;
+  EXPECT_EQ(ReadStream(opened.file, buffer, sizeof buffer, failure), 5u);
+  std::fclose(opened.file);
+  EXPECT_EQ(Open(path + "/missing.wvc").outcome, OpenOutcome::Missing);
+}
+
+TEST(FileStream, AFileThatMayNotBeReadIsRefusedAFolderIsNoFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to take another user's identity";
+  fixtures::TempDir dir;
+  const std::string d = dir.path();
+  ASSERT_EQ(::chmod(d.c_str(), 0755), 0);
+  ASSERT_TRUE(fixtures::WriteFile(d + "/locked", "bytes", nullptr));
+  ASSERT_EQ(::chmod((d + "/locked").c_str(), 0), 0);
+  ASSERT_EQ(::symlink("locked", (d + "/link").c_str()), 0);
+  ASSERT_EQ(::mkdir((d + "/folder").c_str(), 0), 0);
+  const struct {
+    std::string name;
+    OpenOutcome outcome;
+    std::string reason;
+  } rows[] = {
+      {"locked", OpenOutcome::Refused, "permission denied"},
+      {"link", OpenOutcome::Refused, "permission denied"},
+      {"folder", OpenOutcome::NotAFile, ""},
+      {"missing", OpenOutcome::Missing, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Opened opened = OpenAsNobody(d + "/" + row.name);
+    EXPECT_EQ(opened.outcome, row.outcome);
+    EXPECT_EQ(opened.reason, row.reason);
+  }
+}
+
+TEST(FileStream, ReadingSaysWhyItStoppedShortButNotAtTheEnd) {
+  fixtures::TempDir dir;
+  ASSERT_TRUE(fixtures::WriteFile(dir.path() + "/file", "twelve bytes", nullptr));
+  OpenedToRead opened = OpenFileToRead(DecodeBytes(dir.path() + "/file"));
+  ASSERT_NE(opened.file, nullptr);
+  char buffer[64];
+  std::u16string failure;
+  EXPECT_EQ(ReadStream(opened.file, buffer, 5, failure), 5u);
+  EXPECT_EQ(ReadStream(opened.file, buffer, sizeof buffer, failure), 7u);
+  EXPECT_EQ(ReadStream(opened.file, buffer, sizeof buffer, failure), 0u);
+  EXPECT_EQ(failure, u"") << "the end of a file is no failure";
+  std::fclose(opened.file);
+
+  // A stream on a folder: every read fails, and says so, also after an earlier failure.
+  std::FILE* folder = std::fopen(dir.path().c_str(), "rb");
+  ASSERT_NE(folder, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    failure.clear();
+    EXPECT_EQ(ReadStream(folder, buffer, sizeof buffer, failure), 0u);
+    EXPECT_EQ(failure, u"is a directory");
+  }
+  std::fclose(folder);
+}
+
+}  // namespace
