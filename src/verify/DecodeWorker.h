@@ -18,11 +18,11 @@ uint32_t DecodeChunkFrames(int channels, uint32_t bufferValues = decodeBufferSam
 
 /// How many samples per channel each decode call of one file asks for. The library checks a
 /// block's checksum when a call decodes the block's last frame, against the sum it has kept over
-/// the calls into that block; a block it silences in that very call (values beyond the block's
-/// range) has had its whole sum taken and is not counted as failed. So each block's last frame is
-/// asked for alone, and its first frame alone too, which tells the block's length; the frames in
-/// between go in calls of up to `chunkFrames`. Where no length is known (files older than
-/// version 4), calls of up to `chunkFrames` are planned as if each were a block.
+/// the calls into that block; a block it silences in that very call (for values beyond the
+/// magnitude the block declares) has had its whole sum taken and is not counted as failed. So each
+/// block's last frame is asked for alone, and its first frame alone too, which tells the block's
+/// length; the frames in between go in calls of up to `chunkFrames`. Where no length is known
+/// (files older than version 4), calls of up to `chunkFrames` are planned as if each were a block.
 class BlockReads {
  public:
   explicit BlockReads(uint32_t chunkFrames) : chunk_(chunkFrames < 1 ? 1 : chunkFrames) {}
