@@ -2,15 +2,19 @@
 
 #include <wavpack/wavpack.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "platform/Futex.h"
 #include "verify/WorkerSlot.h"
 
 namespace {
+
+static_assert(decodeBufferSamples >= WAVPACK_MAX_CHANS, "a frame of any file fits the buffer");
 
 constexpr size_t kDsfBlockBytes = 4096;
 // A DSF file holds at most 6 channels; the blocking buffer leaves room for 8.
@@ -27,17 +31,64 @@ constexpr std::array<uint8_t, 256> MakeBitReversal() {
 }
 constexpr std::array<uint8_t, 256> kBitReversal = MakeBitReversal();
 
+// A value's `Bytes` bytes in the source's order, as the low bytes of a little-endian word.
+template <int Bytes, bool BigEndian>
+inline uint32_t SourceOrder(uint32_t v) {
+  if constexpr (BigEndian) {
+    return __builtin_bswap32(v) >> (32 - 8 * Bytes);
+  } else if constexpr (Bytes == 4) {
+    return v;
+  } else {
+    return v & ((1u << (8 * Bytes)) - 1);
+  }
+}
+
+template <int Bytes, bool BigEndian>
+void PackOne(int32_t* values, size_t i, uint32_t flip) {
+  const uint32_t v = SourceOrder<Bytes, BigEndian>(static_cast<uint32_t>(values[i]) ^ flip);
+  std::memcpy(reinterpret_cast<unsigned char*>(values) + i * Bytes, &v, Bytes);
+}
+
+// Packing in place keeps the compiler from vectorising a plain loop (what it writes may be what
+// it reads next), so values are taken in groups that are copied whole before their bytes are
+// written; the bytes never reach past the group's own values.
 template <int Bytes, bool BigEndian>
 size_t PackWords(int32_t* values, size_t count, uint32_t flip) {
   if constexpr (Bytes == 4 && !BigEndian && std::endian::native == std::endian::little) {
     if (flip == 0) return count * 4;  // already the bytes wanted
   }
   auto* out = reinterpret_cast<unsigned char*>(values);
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t v = static_cast<uint32_t>(values[i]) ^ flip;
-    for (int k = 0; k < Bytes; ++k)
-      out[i * Bytes + k] = static_cast<unsigned char>(v >> (8 * (BigEndian ? Bytes - 1 - k : k)));
+  size_t i = 0;
+  if constexpr (Bytes == 1 || Bytes == 2) {
+    // Narrowing a copy of 16 values is done with vector instructions.
+    using Word = std::conditional_t<Bytes == 1, uint8_t, uint16_t>;
+    constexpr size_t kGroup = 16;
+    for (; i + kGroup <= count; i += kGroup) {
+      uint32_t v[kGroup];
+      std::memcpy(v, values + i, sizeof v);
+      Word w[kGroup];
+      for (size_t k = 0; k < kGroup; ++k) {
+        const auto x = static_cast<Word>(v[k] ^ flip);
+        w[k] = BigEndian && Bytes == 2 ? static_cast<Word>(x << 8 | x >> 8) : x;
+      }
+      std::memcpy(out + i * Bytes, w, sizeof w);
+    }
+  } else if constexpr (Bytes == 3) {
+    // Eight values make three 64-bit words.
+    constexpr size_t kGroup = 8;
+    for (; i + kGroup <= count; i += kGroup) {
+      uint32_t v[kGroup];
+      std::memcpy(v, values + i, sizeof v);
+      uint64_t r[kGroup];
+      for (size_t k = 0; k < kGroup; ++k) r[k] = SourceOrder<3, BigEndian>(v[k] ^ flip);
+      const uint64_t w[3] = {r[0] | r[1] << 24 | r[2] << 48,
+                             r[2] >> 16 | r[3] << 8 | r[4] << 32 | r[5] << 56,
+                             r[5] >> 8 | r[6] << 16 | r[7] << 40};
+      unsigned char* o = out + i * 3;
+      for (int k = 0; k < 3; ++k) std::memcpy(o + 8 * k, &w[k], 8);
+    }
   }
+  for (; i < count; ++i) PackOne<Bytes, BigEndian>(values, i, flip);
   return count * Bytes;
 }
 
@@ -67,13 +118,28 @@ struct FileHash {
   size_t blockFill = 0;  // bytes of the current DSF block of each channel already filled
 };
 
-// Gathers packed DSD bytes (interleaved by channel) into one 4096-byte block per channel and
-// hashes each full set of blocks, channel after channel, as a DSF file stores them.
-void FeedDsdBlocks(FileHash& hash, const uint8_t* bytes, uint32_t frames, uint8_t* blocks) {
+// Gathers DSD bytes (decoded values, interleaved by channel) into one 4096-byte block per
+// channel and hashes each full set of blocks, channel after channel, as a DSF file stores them.
+// The bytes are put in the file's bit order on the way.
+void FeedDsdBlocks(FileHash& hash, const int32_t* values, uint32_t frames, uint8_t* blocks) {
   const int channels = hash.channels;
-  for (uint32_t f = 0; f < frames; ++f) {
-    for (int c = 0; c < channels; ++c) blocks[c * kDsfBlockBytes + hash.blockFill] = *bytes++;
-    if (++hash.blockFill == kDsfBlockBytes) {
+  const bool reverse = hash.layout.reverseBits;
+  while (frames > 0) {
+    const uint32_t run =
+        std::min<uint32_t>(frames, static_cast<uint32_t>(kDsfBlockBytes - hash.blockFill));
+    for (int c = 0; c < channels; ++c) {
+      uint8_t* out = blocks + c * kDsfBlockBytes + hash.blockFill;
+      const int32_t* in = values + c;
+      if (reverse) {
+        for (uint32_t f = 0; f < run; ++f) out[f] = kBitReversal[in[f * channels] & 0xFF];
+      } else {
+        for (uint32_t f = 0; f < run; ++f) out[f] = static_cast<uint8_t>(in[f * channels]);
+      }
+    }
+    values += static_cast<size_t>(run) * channels;
+    frames -= run;
+    hash.blockFill += run;
+    if (hash.blockFill == kDsfBlockBytes) {
       hash.md5->Update(blocks, kDsfBlockBytes * channels);
       hash.blockFill = 0;
     }
@@ -91,8 +157,25 @@ void FinishDsdBlocks(FileHash& hash, uint8_t* blocks) {
 
 }  // namespace
 
-uint32_t DecodeChunkFrames(int channels) {
-  return channels < 1 ? 0 : decodeBufferSamples / static_cast<uint32_t>(channels);
+uint32_t DecodeChunkFrames(int channels, uint32_t bufferValues) {
+  return channels < 1 ? 0 : bufferValues / static_cast<uint32_t>(channels);
+}
+
+uint32_t BlockReads::Next() const {
+  // At a block's start one frame; then all but its last frame; then the last frame.
+  if (position_ >= blockEnd_) return 1;
+  const uint64_t left = blockEnd_ - position_;
+  return left == 1 ? 1 : static_cast<uint32_t>(std::min<uint64_t>(chunk_, left - 1));
+}
+
+void BlockReads::Decoded(uint32_t frames, uint32_t blockFrames) {
+  if (position_ >= blockEnd_) {
+    // The call began a block at position_ (a block the library found later than expected has
+    // been counted already, for the gap).
+    const bool known = blockFrames > 0 && blockFrames != UINT32_MAX;
+    blockEnd_ = position_ + (known ? blockFrames : chunk_);
+  }
+  position_ += frames;
 }
 
 Md5Layout Md5LayoutFor(int bytesPerSample, int qualifyMode) {
@@ -136,22 +219,23 @@ size_t PackForMd5(int32_t* values, size_t count, const Md5Layout& layout) {
 
 namespace {
 
-// Lays out one decoded chunk as the source held it and feeds it to the digest.
+// Lays out one decoded call's values as the source held them and feeds them to the digest.
 void HashChunk(FileHash& hash, int32_t* values, uint32_t frames, const uint8_t* reorder,
                int32_t* frame, uint8_t* dsdBlocks) {
   if (hash.layout.reordered) ReorderFrames(values, frames, hash.channels, reorder, frame);
+  if (hash.layout.dsdBlocks) {
+    FeedDsdBlocks(hash, values, frames, dsdBlocks);
+    return;
+  }
   const size_t bytes = PackForMd5(values, static_cast<size_t>(frames) * hash.channels, hash.layout);
-  const auto* packed = reinterpret_cast<const uint8_t*>(values);
-  if (hash.layout.dsdBlocks)
-    FeedDsdBlocks(hash, packed, frames, dsdBlocks);
-  else
-    hash.md5->Update(packed, bytes);
+  hash.md5->Update(reinterpret_cast<const uint8_t*>(values), bytes);
 }
 
 }  // namespace
 
-DecodeBuffers::DecodeBuffers()
-    : samples_(new (std::nothrow) int32_t[decodeBufferSamples]),
+DecodeBuffers::DecodeBuffers(uint32_t values)
+    : values_(values),
+      samples_(new (std::nothrow) int32_t[values]),
       reorder_(new (std::nothrow) uint8_t[WAVPACK_MAX_CHANS]),
       frame_(new (std::nothrow) int32_t[WAVPACK_MAX_CHANS]),
       dsdBlocks_(new (std::nothrow) uint8_t[kDsfBlockBytes * kMaxBlockedChannels]) {}
@@ -162,7 +246,7 @@ void DecodeSlotFile(WorkerSlot& slot, DecodeBuffers& buffers,
   const int mode = WavpackGetMode(wpc);
   const bool hashing = (mode & MODE_MD5) && (mode & MODE_LOSSLESS);
   const int channels = WavpackGetNumChannels(wpc);
-  const uint32_t chunk = buffers.Ok() ? DecodeChunkFrames(channels) : 0;
+  const uint32_t chunk = buffers.Ok() ? DecodeChunkFrames(channels, buffers.Values()) : 0;
   FileHash hash{&slot.md5, Md5LayoutFor(WavpackGetBytesPerSample(wpc), WavpackGetQualifyMode(wpc)),
                 channels};
   if (hash.layout.reordered) {
@@ -184,12 +268,14 @@ void DecodeSlotFile(WorkerSlot& slot, DecodeBuffers& buffers,
   // A worker without its buffers decodes nothing, so the file is reported short, never good.
   bool reachedEnd = chunk == 0;
   int32_t* values = buffers.samples_.get();
+  BlockReads reads(chunk);
   while (!reachedEnd) {
-    const uint32_t n = WavpackUnpackSamples(wpc, values, chunk);
+    const uint32_t n = WavpackUnpackSamples(wpc, values, reads.Next());
     slot.samplesDecoded.fetch_add(n, std::memory_order_relaxed);
     if (n == 0) {
       reachedEnd = true;
     } else {
+      reads.Decoded(n, WavpackGetNumSamplesInFrame(wpc));
       if (hashing)
         HashChunk(hash, values, n, buffers.reorder_.get(), buffers.frame_.get(),
                   buffers.dsdBlocks_.get());

@@ -7,12 +7,39 @@
 
 struct WorkerSlot;
 
-/// Values in a worker's decode buffer (699,048 bytes): the most one decode call fills.
-inline constexpr uint32_t decodeBufferSamples = 174762;
+/// Values in a worker's decode buffer (32 KiB): the most one decode call fills. Small, so that
+/// the buffer, the library's scratch space and the bytes being hashed stay in the core's own
+/// caches; never less than one frame of the widest file the library reads (4096 channels).
+inline constexpr uint32_t decodeBufferSamples = 8192;
 
-/// Samples per channel asked of each decode call: decodeBufferSamples / channels (0 for a
-/// channel count below 1).
-uint32_t DecodeChunkFrames(int channels);
+/// Samples per channel one decode call may ask for with a buffer of `bufferValues` values:
+/// bufferValues / channels (0 for a channel count below 1 or a frame that does not fit).
+uint32_t DecodeChunkFrames(int channels, uint32_t bufferValues = decodeBufferSamples);
+
+/// How many samples per channel each decode call of one file asks for. The library checks a
+/// block's checksum when a call decodes the block's last frame, against the sum it has kept over
+/// the calls into that block; a block it silences in that very call (for values beyond the
+/// magnitude the block declares) has had its whole sum taken and is not counted as failed. So each
+/// block's last frame is asked for alone, and its first frame alone too, which tells the block's
+/// length; the frames in between go in calls of up to `chunkFrames`. Where no length is known
+/// (files older than version 4), calls of up to `chunkFrames` are planned as if each were a block.
+class BlockReads {
+ public:
+  explicit BlockReads(uint32_t chunkFrames) : chunk_(chunkFrames < 1 ? 1 : chunkFrames) {}
+
+  /// Samples per channel to ask for next: 1 to `chunkFrames`.
+  uint32_t Next() const;
+
+  /// Records a call that returned `frames` (above 0). `blockFrames` is the length of the block
+  /// the library is in after the call (WavpackGetNumSamplesInFrame): 0 or 0xFFFFFFFF when not
+  /// known.
+  void Decoded(uint32_t frames, uint32_t blockFrames);
+
+ private:
+  uint32_t chunk_;
+  uint64_t position_ = 0;  // samples per channel decoded so far
+  uint64_t blockEnd_ = 0;  // where the block being decoded ends; at most position_ between blocks
+};
 
 /// How decoded values become the bytes whose MD5 the encoder stored: the layout of the audio
 /// in the file's source. With a qualify mode of 0 this is the RIFF WAVE layout.
@@ -39,21 +66,26 @@ size_t PackForMd5(int32_t* values, size_t count, const Md5Layout& layout);
 /// source layouts need.
 class DecodeBuffers {
  public:
-  DecodeBuffers();
+  /// `values` is the decode buffer's size; other sizes than the usual one are for tests.
+  explicit DecodeBuffers(uint32_t values = decodeBufferSamples);
   /// False when the memory could not be had; the worker then fails every file it is given.
   bool Ok() const { return samples_ && reorder_ && frame_ && dsdBlocks_; }
+  /// Values the decode buffer holds.
+  uint32_t Values() const { return values_; }
 
  private:
   friend void DecodeSlotFile(WorkerSlot&, DecodeBuffers&, const std::atomic<bool>&);
-  std::unique_ptr<int32_t[]> samples_;    // decodeBufferSamples values
+  uint32_t values_;
+  std::unique_ptr<int32_t[]> samples_;    // values_ values
   std::unique_ptr<uint8_t[]> reorder_;    // one entry per channel
   std::unique_ptr<int32_t[]> frame_;      // one frame, while its channels are reordered
   std::unique_ptr<uint8_t[]> dsdBlocks_;  // one 4096-byte block per channel
 };
 
-/// Decodes the slot's file from where it stands to its end, or until a stop is requested after
-/// a chunk: adds every decode call's count to `samplesDecoded`, feeds `md5` (reset first) when
-/// the file is hashed, then stores `Finished` with release ordering and wakes `finishedSignal`.
+/// Decodes the slot's file from where it stands to its end (in the calls BlockReads plans), or
+/// until a stop is requested after a call: adds every decode call's count to `samplesDecoded`,
+/// feeds `md5` (reset first) when the file is hashed, then stores `Finished` with release ordering
+/// and wakes `finishedSignal`.
 void DecodeSlotFile(WorkerSlot& slot, DecodeBuffers& buffers, const std::atomic<bool>& stopRequest);
 
 /// Waits until the slot is `Running` (true) or a stop is requested (false, which wins). The stop

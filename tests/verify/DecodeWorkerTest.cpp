@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <wavpack/wavpack.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,8 +119,12 @@ TEST_F(DecodeWorkerTest, DigestsAgreeWithWvunpack) {
     if (!o.md5Check) continue;  // lossy: nothing of ours to compare
     const verifytest::WvunpackResult peer = verifytest::RunWvunpack(e.path);
     ASSERT_TRUE(peer.ran);
-    // Whatever wvunpack makes of the audio, we make of it too, damaged or not.
-    EXPECT_EQ(Hex(o.computed), peer.unpacked) << peer.output;
+    // Whatever wvunpack makes of the audio, we make of it too, damaged or not; except where the
+    // library silences a part of a failed block whose size depends on the decode calls.
+    if (!e.audioFollowsReads) {
+      EXPECT_EQ(Hex(o.computed), peer.unpacked) << peer.output;
+    }
+    EXPECT_EQ(o.errors, peer.failedBlocks) << peer.output;
     if (o.md5Readable) {
       EXPECT_EQ(Hex(o.stored), peer.original) << peer.output;
     }
@@ -127,9 +133,9 @@ TEST_F(DecodeWorkerTest, DigestsAgreeWithWvunpack) {
   }
 }
 
-TEST_F(DecodeWorkerTest, StopRequestEndsTheFileAfterOneChunk) {
-  // With the stop already requested, exactly one chunk is decoded and the slot is Finished:
-  // this is also the chunk size the worker asks for.
+TEST_F(DecodeWorkerTest, StopRequestEndsTheFileAfterOneCall) {
+  // With the stop already requested, exactly one decode call is made (the first, which asks for
+  // one frame) and the slot is Finished.
   for (int channels : {1, 2, 6}) {
     SCOPED_TRACE(channels);
     fixtures::AudioSpec audio;
@@ -151,7 +157,7 @@ TEST_F(DecodeWorkerTest, StopRequestEndsTheFileAfterOneChunk) {
     const std::atomic<bool> stop{true};
     DecodeSlotFile(*slot, buffers, stop);
     EXPECT_EQ(slot->state.load(), Finished);
-    EXPECT_EQ(slot->samplesDecoded.load(), DecodeChunkFrames(channels));
+    EXPECT_EQ(slot->samplesDecoded.load(), BlockReads(DecodeChunkFrames(channels)).Next());
     WavpackCloseFile(context);
   }
 }
@@ -160,11 +166,13 @@ TEST_F(DecodeWorkerTest, StopRequestMidFileEndsTheThreadWithTheSlotFinished) {
   fixtures::AudioSpec audio;
   audio.bitsPerSample = 8;
   audio.channels = 1;
-  audio.frames = DecodeChunkFrames(1) * 12;
+  audio.frames = DecodeChunkFrames(1) * 24;
+  fixtures::EncodeSpec encode;
+  encode.blockSamples = 20000;
   Expected e;
   std::string error;
   const std::string path = Dir() + "/very-long.wv";
-  ASSERT_TRUE(fixtures::WriteWavpack(path, audio, {}, &e, &error)) << error;
+  ASSERT_TRUE(fixtures::WriteWavpack(path, audio, encode, &e, &error)) << error;
   char openError[256];
   WavpackContext* context = OpenForCheck(DecodeBytes(path), openError);
   ASSERT_NE(context, nullptr) << openError;
@@ -178,8 +186,20 @@ TEST_F(DecodeWorkerTest, StopRequestMidFileEndsTheThreadWithTheSlotFinished) {
   const uint64_t decoded = worker.slot().samplesDecoded.load();
   EXPECT_GT(decoded, 0u);
   EXPECT_LE(decoded, audio.frames);
-  // Whole chunks only: the stop is looked at between chunks.
-  EXPECT_TRUE(decoded % DecodeChunkFrames(1) == 0 || decoded == audio.frames) << decoded;
+  // Whole calls only: the stop is looked at between calls, which end where the plan says.
+  std::set<uint64_t> callEnds;
+  BlockReads plan(DecodeChunkFrames(1));
+  ASSERT_EQ(fixtures::AudioBlockCount(path), static_cast<int>((audio.frames + 19999) / 20000));
+  for (uint64_t at = 0; at < audio.frames;) {
+    const uint64_t blockStart = at / 20000 * 20000;
+    const auto blockFrames =
+        static_cast<uint32_t>(std::min<uint64_t>(20000, audio.frames - blockStart));
+    const uint32_t n = plan.Next();  // never past a block's end, so never past the file's
+    at += n;
+    plan.Decoded(n, blockFrames);
+    callEnds.insert(at);
+  }
+  EXPECT_EQ(callEnds.count(decoded), 1u) << decoded;
   WavpackCloseFile(context);
 }
 

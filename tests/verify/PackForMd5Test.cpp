@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <wavpack/wavpack.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "verify/DecodeWorker.h"
@@ -64,20 +66,38 @@ TEST(PackForMd5, EachLayoutGivesTheSourceBytes) {
 }
 
 TEST(PackForMd5, PacksAWholeBufferInPlace) {
-  // Every value of a full buffer lands at its own place, although packing overwrites values
-  // that are read later.
-  for (int bytes = 1; bytes <= 4; ++bytes) {
-    std::vector<int32_t> buffer(decodeBufferSamples);
-    for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<int32_t>(i * 2654435761u);
-    const std::vector<int32_t> original = buffer;
-    const Md5Layout layout = Md5LayoutFor(bytes, 0);
-    ASSERT_EQ(PackForMd5(buffer.data(), buffer.size(), layout), buffer.size() * bytes);
-    const auto* packed = reinterpret_cast<const uint8_t*>(buffer.data());
-    for (size_t i = 0; i < original.size(); ++i) {
-      const uint32_t v = static_cast<uint32_t>(original[i]) ^ layout.flip;
-      for (int k = 0; k < bytes; ++k)
-        ASSERT_EQ(packed[i * bytes + k], static_cast<uint8_t>(v >> (8 * k)))
-            << bytes << " bytes, value " << i;
+  // Every value of a full buffer (and of an odd count, which leaves values outside the groups
+  // packed together) lands at its own place, although packing overwrites values that are read
+  // later; in every byte order and with the offset of unsigned sources.
+  const struct {
+    int bytes;
+    int qmode;
+  } layouts[] = {{1, 0},
+                 {1, QMODE_SIGNED_BYTES},
+                 {2, 0},
+                 {2, QMODE_BIG_ENDIAN},
+                 {2, QMODE_UNSIGNED_WORDS},
+                 {3, 0},
+                 {3, QMODE_BIG_ENDIAN | QMODE_UNSIGNED_WORDS},
+                 {4, 0},
+                 {4, QMODE_BIG_ENDIAN},
+                 {4, QMODE_UNSIGNED_WORDS}};
+  for (const auto& l : layouts) {
+    for (size_t count : {size_t{decodeBufferSamples}, size_t{decodeBufferSamples - 13}}) {
+      SCOPED_TRACE(testing::Message() << l.bytes << " bytes, qmode " << l.qmode << ", " << count);
+      std::vector<int32_t> buffer(decodeBufferSamples);
+      for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<int32_t>(i * 2654435761u);
+      const std::vector<int32_t> original = buffer;
+      const Md5Layout layout = Md5LayoutFor(l.bytes, l.qmode);
+      ASSERT_EQ(PackForMd5(buffer.data(), count, layout), count * l.bytes);
+      const auto* packed = reinterpret_cast<const uint8_t*>(buffer.data());
+      for (size_t i = 0; i < count; ++i) {
+        const uint32_t v = static_cast<uint32_t>(original[i]) ^ layout.flip;
+        for (int k = 0; k < l.bytes; ++k) {
+          const int shift = 8 * (layout.bigEndian ? l.bytes - 1 - k : k);
+          ASSERT_EQ(packed[i * l.bytes + k], static_cast<uint8_t>(v >> shift)) << "value " << i;
+        }
+      }
     }
   }
 }
@@ -98,13 +118,95 @@ TEST(DecodeChunkFrames, FillsAtMostOneBuffer) {
   const struct {
     int channels;
     uint32_t frames;
-  } rows[] = {{1, 174762}, {2, 87381}, {3, 58254}, {4, 43690}, {5, 34952},
-              {6, 29127},  {7, 24966}, {8, 21845}, {0, 0}};
+  } rows[] = {{1, 8192}, {2, 4096}, {3, 2730}, {4, 2048}, {5, 1638},
+              {6, 1365}, {7, 1170}, {8, 1024}, {4096, 2}, {0, 0}};
   for (const auto& row : rows) {
     EXPECT_EQ(DecodeChunkFrames(row.channels), row.frames) << row.channels << " channels";
     EXPECT_LE(DecodeChunkFrames(row.channels) * static_cast<uint32_t>(row.channels),
               decodeBufferSamples);
   }
+  EXPECT_EQ(DecodeChunkFrames(6, 174762), 29127u);
+  EXPECT_EQ(DecodeChunkFrames(8, 7), 0u);  // not even one frame fits
+}
+
+// Plays a file of blocks of the given lengths through the plan, answering each call as the
+// library does: a call never reaches into a block it has not begun, and the block length it
+// reports is that of the block holding the call's last frame.
+struct PlannedCalls {
+  std::vector<std::pair<uint64_t, uint64_t>> calls;  // [first, end) of each call
+};
+PlannedCalls Play(const std::vector<uint32_t>& blocks, uint32_t chunk, bool lengthsKnown) {
+  PlannedCalls played;
+  uint64_t total = 0;
+  for (uint32_t b : blocks) total += b;
+  BlockReads plan(chunk);
+  uint64_t at = 0;
+  while (at < total && played.calls.size() < 1000000) {
+    const uint32_t asked = plan.Next();
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(asked, total - at));
+    played.calls.push_back({at, at + n});
+    at += n;
+    uint64_t start = 0;
+    uint32_t length = 0;
+    for (uint32_t b : blocks) {
+      if (at <= start + b) {
+        length = b;
+        break;
+      }
+      start += b;
+    }
+    plan.Decoded(n, lengthsKnown ? length : 0xFFFFFFFFu);
+  }
+  return played;
+}
+
+TEST(BlockReads, NoCallDecodesABlocksFirstAndLastFrame) {
+  const struct {
+    const char* name;
+    std::vector<uint32_t> blocks;
+    uint32_t chunk;
+  } rows[] = {
+      {"blocks longer than a call", {11025, 11025, 11025, 2000}, 4096},
+      {"blocks shorter than a call", {4096, 4096, 1000}, 8192},
+      {"a call of one frame", {5, 3, 2}, 1},
+      {"blocks of one and two frames", {1, 2, 1, 2}, 4096},
+      {"one block", {2205}, 87381},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const PlannedCalls played = Play(row.blocks, row.chunk, true);
+    uint64_t start = 0, decoded = 0;
+    for (const auto& [first, end] : played.calls) {
+      EXPECT_LE(end - first, row.chunk);
+      decoded += end - first;
+    }
+    for (uint32_t b : row.blocks) {
+      const uint64_t last = start + b - 1;
+      for (const auto& [first, end] : played.calls) {
+        // The call that decodes a block's last frame decodes nothing else, so the calls before
+        // it have seen the rest of the block.
+        if (first <= last && last < end) {
+          EXPECT_EQ(first, last) << "block at " << start;
+          EXPECT_EQ(end, last + 1) << "block at " << start;
+        }
+      }
+      start += b;
+    }
+    EXPECT_EQ(decoded, start);
+  }
+}
+
+TEST(BlockReads, WithoutBlockLengthsCallsStayWithinTheBuffer) {
+  const PlannedCalls played = Play({30000, 30000}, 4096, false);
+  uint64_t decoded = 0;
+  for (const auto& [first, end] : played.calls) {
+    EXPECT_LE(end - first, 4096u);
+    EXPECT_GT(end, first);
+    decoded += end - first;
+  }
+  EXPECT_EQ(decoded, 60000u);
+  // Mostly full calls: an unknown length costs two calls of one frame per buffer.
+  EXPECT_LE(played.calls.size(), 3 * (60000 / 4095 + 1));
 }
 
 }  // namespace
