@@ -40,7 +40,7 @@ void UpperCaseAscii(std::u16string& text) {
 
 struct FolderIdHash {
   size_t operator()(const FolderId& id) const {
-    return std::hash<uint64_t>()(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
+    return std::hash<uint64_t>()((id.inode ^ id.inodeHigh) * 0x9E3779B97F4A7C15ull ^ id.device);
   }
 };
 
@@ -105,7 +105,7 @@ void FileFinder::SearchFolder(SearchRun& run, const std::u16string& folder,
     folderProblems_.push_back({folder, listing.Problem()});
     return;
   }
-  if (!run.entered.insert(listing.Id()).second) return;
+  if (listing.Id().Known() && !run.entered.insert(listing.Id()).second) return;
 
   // One listing pass gives both the sub-folders and the matching items; the items are listed
   // after the sub-folders' lists, as if the folder had been listed a second time.

@@ -34,7 +34,11 @@ struct ListingRecord {
 struct FolderId {
   uint64_t device = 0;
   uint64_t inode = 0;
+  uint64_t inodeHigh = 0;  ///< upper half of a 128-bit file id (ReFS); 0 elsewhere
   bool operator==(const FolderId&) const = default;
+  /// False when the system gave no id (some network redirectors report 0): such folders are
+  /// never taken for one another.
+  bool Known() const { return inode != 0 || inodeHigh != 0; }
 };
 
 /// One folder opened for listing. Holds the folder open from construction until Close.

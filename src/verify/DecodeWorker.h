@@ -23,6 +23,9 @@ uint32_t DecodeChunkFrames(int channels, uint32_t bufferValues = decodeBufferSam
 /// block's last frame is asked for alone, and its first frame alone too, which tells the block's
 /// length; the frames in between go in calls of up to `chunkFrames`. Where no length is known
 /// (files older than version 4), calls of up to `chunkFrames` are planned as if each were a block.
+/// Two limits remain, both the library's: after a gap it fills with silence (itself counted as a
+/// failed block) the plan no longer meets later block ends, and a value out of range in a block's
+/// very last frame is silenced without failing the block's sum.
 class BlockReads {
  public:
   explicit BlockReads(uint32_t chunkFrames) : chunk_(chunkFrames < 1 ? 1 : chunkFrames) {}

@@ -3,6 +3,11 @@
 // desktop, or Wine without a display: the call fails at once) the message goes to a fallback.
 #include "platform/MessageBox.h"
 
+/// True when the process's window station is the interactive one that a user sees. A box shown
+/// elsewhere (a service, a task run whether or not the user is logged on, an SSH session) would
+/// wait for ever on a desktop nobody can reach.
+bool VisibleDesktop();
+
 class DesktopMessageBox : public MessageBox {
  public:
   /// `fallback` shows the message when the desktop cannot.

@@ -1,5 +1,7 @@
 #include "platform/FileListing.h"
 
+#include <cstring>
+
 #include "platform/windows/ErrorText.h"
 #include "platform/windows/SystemPath.h"
 #include "platform/windows/WideText.h"
@@ -28,6 +30,20 @@ std::u16string ProblemOfAttributes(DWORD attributes) {
   return {};
 }
 
+// The item's identity: the 128-bit file id where the file system has one (the 64-bit index of
+// ReFS is not unique), else the 64-bit index.
+FolderId IdOf(HANDLE item, const BY_HANDLE_FILE_INFORMATION& info) {
+  FILE_ID_INFO full;
+  if (GetFileInformationByHandleEx(item, FileIdInfo, &full, sizeof full)) {
+    uint64_t low, high;
+    std::memcpy(&low, full.FileId.Identifier, 8);
+    std::memcpy(&high, full.FileId.Identifier + 8, 8);
+    return {full.VolumeSerialNumber, low, high};
+  }
+  return {info.dwVolumeSerialNumber,
+          (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0};
+}
+
 // What the item at a system path is, links followed: the item that is opened is the target.
 // `problem` gets why it cannot be looked up or is no file; `id` its identity.
 ItemKind KindFollowingLinks(const std::wstring& system, bool isLink, std::u16string* problem,
@@ -49,10 +65,7 @@ ItemKind KindFollowingLinks(const std::wstring& system, bool isLink, std::u16str
     kind = disk ? KindOfAttributes(info.dwFileAttributes) : ItemKind::Other;
     if (problem)
       *problem = disk ? ProblemOfAttributes(info.dwFileAttributes) : u"device, not a file";
-    if (id) {
-      *id = {info.dwVolumeSerialNumber,
-             (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-    }
+    if (id) *id = IdOf(item, info);
   } else if (problem) {
     *problem = ErrorText(GetLastError());
   }
@@ -71,6 +84,17 @@ bool OwnAttributes(const std::wstring& system, DWORD& attributes, DWORD& tag) {
   attributes = data.dwFileAttributes;
   tag = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
   return true;
+}
+
+// One of the hidden system junctions Windows keeps for old programs ("My Music", "Application
+// Data", ...): listing them is denied to everyone by design, and what they lead to is searched
+// under its own name, so they are no folder that could not be searched.
+bool IsCompatibilityJunction(std::u16string_view path) {
+  std::wstring system;
+  DWORD attributes = 0, tag = 0;
+  constexpr DWORD kHiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  return SystemPath(path, system) && OwnAttributes(system, attributes, tag) &&
+         tag == IO_REPARSE_TAG_MOUNT_POINT && (attributes & kHiddenSystem) == kHiddenSystem;
 }
 
 uint64_t Combine(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
@@ -107,7 +131,9 @@ FolderListing::FolderListing(std::u16string_view path) {
     // A drive's root has no "." or "..": when it is empty nothing matches at all.
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) {
-      problem_ = ErrorText(error);
+      if (!(error == ERROR_ACCESS_DENIED && IsCompatibilityJunction(path))) {
+        problem_ = ErrorText(error);
+      }
       return;
     }
   } else {

@@ -9,12 +9,17 @@
 
 namespace {
 
-// A handle that is a regular file on a disk: not a folder, a device, a pipe or a link.
+// A handle that is a regular file on a disk: not a folder, a device, a pipe or a link. Other
+// reparse points (deduplicated, compressed or cloud files) are the files themselves.
 bool IsRegularFile(HANDLE file) {
-  BY_HANDLE_FILE_INFORMATION info;
-  return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
-         !(info.dwFileAttributes &
-           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT));
+  FILE_ATTRIBUTE_TAG_INFO info;
+  if (GetFileType(file) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandleEx(file, FileAttributeTagInfo, &info, sizeof info)) {
+    return false;
+  }
+  if (info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return false;
+  return !(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+         !IsReparseTagNameSurrogate(info.ReparseTag);
 }
 
 // The runtime's stream over a handle; the stream owns the handle from here on.

@@ -6,10 +6,11 @@
 // clang-format on
 
 #include "platform/DesktopOpen.h"
+#include "platform/windows/DesktopMessageBox.h"
 #include "platform/windows/SystemPath.h"
 #include "platform/windows/WideText.h"
 
-bool InDesktopSession() { return true; }
+bool InDesktopSession() { return VisibleDesktop(); }
 
 void OpenInDesktop(std::u16string_view path) {
   std::u16string full;

@@ -115,15 +115,21 @@ void WindowsConsole::SetTextAttribute(Attribute attribute) {
   SetConsoleTextAttribute(out_, attribute);
 }
 
-Cell WindowsConsole::CursorPosition() const { return {cursor_.X, cursor_.Y + offset_}; }
+Cell WindowsConsole::CursorPosition() const {
+  return scrolledOut_ ? scrolledOutCell_ : Cell{cursor_.X, cursor_.Y + offset_};
+}
 
 void WindowsConsole::PlaceCursor() { SetConsoleCursorPosition(out_, cursor_); }
 
 void WindowsConsole::SetCursorPosition(Cell cell) {
   MakeRoomFor(cell.row - offset_);
-  // A row scrolled out of the buffer was settled: nothing is written there any more.
+  scrolledOut_ = cell.row < offset_;
+  if (scrolledOut_) {
+    scrolledOutCell_ = cell;
+    return;
+  }
   const COORD wanted{static_cast<SHORT>(std::clamp(cell.column, 0, width_ - 1)),
-                     Short(std::max(cell.row - offset_, 0))};
+                     Short(cell.row - offset_)};
   if (wanted.X == cursor_.X && wanted.Y == cursor_.Y) return;
   cursor_ = wanted;
   PlaceCursor();
@@ -157,6 +163,7 @@ bool WindowsConsole::CursorAfter(std::wstring_view shown, COORD& cursor) const {
 }
 
 void WindowsConsole::Write(std::u16string_view text) {
+  if (scrolledOut_) return;
   const std::wstring shown = ShownText(text);
   // Room first: a write that ran past the last row would scroll the buffer by itself.
   MakeRoomFor(cursor_.Y + RowsAdvanced(shown, cursor_.X, width_));

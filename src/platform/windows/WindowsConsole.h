@@ -80,6 +80,10 @@ class WindowsConsole : public Console {
   // Where the console's cursor is (a buffer row): kept here, since every question to the console
   // is a round trip to its host, and only this object moves the cursor.
   COORD cursor_{0, 0};
+  // Set while the cursor was placed on a row already scrolled out of a full buffer (a file's
+  // line can outlive 32,767 rows of others): writes there go nowhere, not onto another line.
+  bool scrolledOut_ = false;
+  Cell scrolledOutCell_{0, 0};
   Attribute attribute_ = 7;
   WORD savedAttributes_ = 7;
   CONSOLE_CURSOR_INFO savedCursor_{25, TRUE};

@@ -102,6 +102,26 @@ TEST_F(WindowsConsoleTest, RowsPastTheBufferGrowIt) {
   ExpectCursorInStep(console);
 }
 
+TEST_F(WindowsConsoleTest, ARowScrolledOutOfAFullBufferTakesNoWrites) {
+  WindowsConsole console(buffer.Out(), buffer.In(), false);
+  console.Write(u"slow file\n");  // its line stays live while the others go by
+  for (int i = 0; i < 32767; ++i) console.Write(u"short file\n");
+  ASSERT_GT(console.FirstBufferRow(), 0);
+  const std::wstring top = buffer.Row(0);
+  const int32_t cursorRow = console.CursorPosition().row - console.FirstBufferRow();
+  ASSERT_EQ(buffer.Row(cursorRow), L"");
+  console.SetCursorPosition({12, 0});
+  console.Write(u"OK");
+  EXPECT_EQ(buffer.Row(0), top);          // not over the line now at the top,
+  EXPECT_EQ(buffer.Row(cursorRow), L"");  // nor where the cursor was
+  EXPECT_EQ(console.CursorPosition(), (Cell{12, 0}));
+  const int32_t last = console.FirstBufferRow() + 32766;
+  console.SetCursorPosition({0, last});  // a visible row is written again
+  console.Write(u"next");
+  EXPECT_EQ(buffer.Row(32766), L"next");
+  ExpectCursorInStep(console);
+}
+
 TEST_F(WindowsConsoleTest, ReserveRowsMakesTheBufferTallWithinItsLimit) {
   WindowsConsole console(buffer.Out(), buffer.In(), false);
   console.ReserveRows(100);  // never shorter
