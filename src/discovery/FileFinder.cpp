@@ -122,6 +122,10 @@ void FileFinder::SearchFolder(SearchRun& run, const std::u16string& folder,
         record.problem = u"kernel file, not audio";
       }
       files.push_back(record);
+    } else if (record.kind == ItemKind::Missing && !record.gone) {
+      // What cannot be looked up may be a folder (a link into a place this user may not enter,
+      // a failing disk): it is reported, never dropped.
+      folderProblems_.push_back({JoinPath(folder, record.name), record.problem});
     }
   }
   // Closed before going deeper, so one descriptor is open however deep the tree.

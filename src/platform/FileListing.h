@@ -27,6 +27,9 @@ struct ListingRecord {
   /// pipe, not a file", "permission denied"); empty for a file (or a link to one) that could
   /// be looked up. Set by Next for every kind but File and Folder, and by a failed Describe.
   std::u16string problem;
+  /// Missing because nothing is there: a dangling link, or an item removed since it was listed.
+  /// Any other Missing item could not be looked up and may be a folder.
+  bool gone = false;
 };
 
 /// Identity of a folder (or of any item): the same one reached through two paths has one

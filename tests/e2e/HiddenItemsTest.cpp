@@ -40,9 +40,13 @@ TEST(HiddenItems, EveryItemTheSearchMeetsIsShownListedAndCounted) {
   MakeDir(lib + "/kinds/peek");
   WriteSample(lib + "/kinds/peek/y.wv", "int16", 4410, 4);
   MakeDir(lib + "/locked");
+  MakeDir(lib + "/locked/inner");
   WriteSample(lib + "/locked/z.wv", "wrong-md5", 4410, 5);
   const std::string kinds = lib + "/kinds/";
   ASSERT_EQ(::symlink("nowhere.wv", (kinds + "dead.wv").c_str()), 0);
+  // A link that cannot be followed may lead to a folder; one that leads nowhere is nothing.
+  ASSERT_EQ(::symlink("../locked/inner", (kinds + "into-locked").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (kinds + "gone-disc").c_str()), 0);
   ASSERT_EQ(::symlink("loop.wv", (kinds + "loop.wv").c_str()), 0);
   ASSERT_EQ(::symlink("/proc/self/status", (kinds + "proc.wv").c_str()), 0);
   ASSERT_EQ(::mkfifo((kinds + "pipe.wv").c_str(), 0644), 0);
@@ -71,10 +75,11 @@ TEST(HiddenItems, EveryItemTheSearchMeetsIsShownListedAndCounted) {
   ASSERT_TRUE(r.exited) << "signal " << r.signal << " (a pipe may have stalled the run)";
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(
-      FolderLines(r.out),
-      (std::vector<std::string>{" Couldn't search '" + lib + "/kinds/peek' (permission denied).",
-                                " Couldn't search '" + lib + "/locked' (permission denied)."}));
+  EXPECT_EQ(FolderLines(r.out),
+            (std::vector<std::string>{
+                " Couldn't search '" + lib + "/kinds/into-locked' (permission denied).",
+                " Couldn't search '" + lib + "/kinds/peek' (permission denied).",
+                " Couldn't search '" + lib + "/locked' (permission denied)."}));
 
   const auto lines = Lines(r.out);
   const auto files = FileLines(lines);
@@ -99,13 +104,14 @@ TEST(HiddenItems, EveryItemTheSearchMeetsIsShownListedAndCounted) {
 
   const size_t bad = reasons.size();
   EXPECT_THAT(r.out, HasSubstr("\n* " + std::to_string(bad) +
-                               " files are bad.\n* 2 folders "
+                               " files are bad.\n* 3 folders "
                                "couldn't be searched.\n"));
   EXPECT_THAT(r.out, Not(HasSubstr("check out")));
   std::map<std::string, std::vector<std::string>> wanted;
   for (const auto& [path, reason] : reasons) {
     wanted[path] = {"# Couldn't open!", "# (\"" + reason + "\")"};
   }
+  wanted[kinds + "into-locked"] = {"# Couldn't search folder (permission denied)."};
   wanted[kinds + "peek"] = {"# Couldn't search folder (permission denied)."};
   wanted[lib + "/locked"] = {"# Couldn't search folder (permission denied)."};
   EXPECT_EQ(Records(ReadFile(lib + "/BadFiles.txt")), wanted);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -174,6 +175,99 @@ TEST(TerminalJobs, QuitRestoresTheTerminalAndEndsBySigquit) {
   EXPECT_THAT(modes, HasSubstr(" icanon "));
   EXPECT_THAT(modes, HasSubstr(" echo "));
   EXPECT_EQ(Flags(tmux), "1 1");
+}
+
+// The pid of the one quillbrook process whose command line holds `path`, or "" once none does.
+std::string PidOf(const std::string& path) {
+  // "[/]tmp/..." matches the path but not the shell that runs pgrep with it.
+  std::string pattern = "[";
+  pattern += path.front();
+  pattern += ']';
+  pattern.append(path, 1);
+  return Trimmed(e2e::Capture("pgrep -f -- '" + pattern + "' 2>/dev/null"));
+}
+
+bool GoneWithin(const std::string& path, int seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (PidOf(path).empty()) return true;
+    SleepMs(50);
+  }
+  return false;
+}
+
+// A crash (here a signal that the kernel would send for one) puts the terminal back first; the
+// process still dies of the signal.
+TEST(TerminalJobs, ACrashRestoresTheTerminalAndEndsByItsSignal) {
+  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
+  for (const int sig : {SIGSEGV, SIGABRT}) {
+    SCOPED_TRACE(sig);
+    Library library;
+    library.Make(12, "track");
+    const std::string script = library.dir.path() + "/run.sh";
+    std::string text = "ulimit -c 0\n'";
+    text += QB_BINARY;
+    text += "' '" + library.lib + "'; echo \"END $?\"\n";
+    text += "stty -a | tr '\\n' ' '; echo; echo MODES\nsleep 600\n";
+    ASSERT_TRUE(fixtures::WriteFile(script, text, nullptr));
+    Tmux tmux;
+    tmux.Run("new-session -d -s qb -x 80 -y 24 \"exec bash '" + script + "'\"");
+    ASSERT_TRUE(tmux.WaitFor("1/12:", 30)) << tmux.History();
+    const std::string pid = PidOf(library.lib);
+    ASSERT_FALSE(pid.empty());
+    ASSERT_EQ(::kill(std::stoi(pid), sig), 0);
+    ASSERT_TRUE(tmux.WaitFor("MODES", 30)) << tmux.History();
+    const std::string history = tmux.History();
+    const std::string end = "END " + std::to_string(128 + sig);
+    EXPECT_THAT(history, HasSubstr(end));
+    const std::string modes = history.substr(history.find("END "));
+    EXPECT_THAT(modes, HasSubstr(" icanon "));
+    EXPECT_THAT(modes, HasSubstr(" echo "));
+    EXPECT_EQ(Flags(tmux), "1 1");
+  }
+}
+
+// Started with `&`: the run stops when it needs the terminal (here at the key prompt) instead
+// of spinning in the background, and after fg the prompt takes a key.
+TEST(TerminalJobs, ARunInTheBackgroundStopsAtTheTerminalAndGoesOnAfterFg) {
+  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
+  Library library;
+  library.Make(2, "track");
+  Tmux tmux;
+  StartShell(tmux, 80, 24);
+  tmux.Run(std::string("send-keys -t qb \"'") + QB_BINARY + "' '" + library.lib + "' &\" Enter");
+  ASSERT_TRUE(tmux.WaitFor("All files check out.", 30)) << tmux.History();
+  std::string state;
+  for (int i = 0; i < 100 && state != "T"; ++i) {
+    SleepMs(50);
+    const std::string pid = PidOf(library.lib);
+    if (!pid.empty()) state = Trimmed(e2e::Capture("ps -o stat= -p " + pid)).substr(0, 1);
+  }
+  EXPECT_EQ(state, "T") << "stopped, not running in the background";
+  tmux.Run("send-keys -t qb fg Enter");
+  SleepMs(500);
+  tmux.Run("send-keys -t qb k");
+  ASSERT_TRUE(GoneWithin(library.lib, 10)) << tmux.History();
+  tmux.Run("send-keys -t qb 'echo EXIT $?' Enter");
+  ASSERT_TRUE(tmux.WaitFor("EXIT 0", 10)) << tmux.History();
+  EXPECT_EQ(Flags(tmux), "1 1");
+}
+
+// A stop that the system would not carry out (the run's shell is gone, so nobody could
+// continue it) leaves the run going to its end.
+TEST(TerminalJobs, AStopOfAnOrphanedRunLetsItFinish) {
+  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
+  Library library;
+  library.Make(12, "track");
+  Tmux tmux;
+  StartShell(tmux, 80, 24);
+  tmux.Run(std::string("send-keys -t qb \"bash -c \\\"'") + QB_BINARY + "' '" + library.lib +
+           "' & sleep 0.2\\\"\" Enter");
+  ASSERT_TRUE(tmux.WaitFor("1/12:", 30)) << tmux.History();
+  const std::string pid = PidOf(library.lib);
+  ASSERT_FALSE(pid.empty());
+  ASSERT_EQ(::kill(std::stoi(pid), SIGTSTP), 0);
+  EXPECT_TRUE(GoneWithin(library.lib, 60)) << tmux.History();
+  EXPECT_TRUE(tmux.WaitFor("12/12:", 10)) << tmux.History();
 }
 
 // Narrower, wider, lower, taller while files are checked: the whole history holds each file

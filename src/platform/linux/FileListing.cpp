@@ -58,8 +58,10 @@ std::u16string ProblemOfLookup(int error, bool isLink) {
 void LookUp(int dirFd, const char* name, ListingRecord& record) {
   struct stat st;
   if (::fstatat(dirFd, name, &st, 0) != 0) {
+    const int error = errno;
     record.kind = ItemKind::Missing;
-    record.problem = ProblemOfLookup(errno, record.isLink);
+    record.problem = ProblemOfLookup(error, record.isLink);
+    record.gone = error == ENOENT || error == ENOTDIR;
     return;
   }
   record.kind = KindOfMode(st.st_mode);
@@ -135,6 +137,7 @@ bool FolderListing::Next(ListingRecord& record) {
     record.device = 0;
     record.isLink = false;
     record.problem.clear();
+    record.gone = false;
     switch (item->d_type) {
       case DT_REG: record.kind = ItemKind::File; break;
       case DT_DIR: record.kind = ItemKind::Folder; break;
@@ -145,8 +148,10 @@ bool FolderListing::Next(ListingRecord& record) {
       case DT_UNKNOWN: {
         struct stat st;
         if (::fstatat(open_->fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+          const int error = errno;
           record.kind = ItemKind::Missing;
-          record.problem = ErrorText(errno);
+          record.problem = ErrorText(error);
+          record.gone = error == ENOENT;
         } else if (S_ISLNK(st.st_mode)) {
           record.isLink = true;
           LookUp(open_->fd, name, record);

@@ -40,12 +40,18 @@ OpenedToRead OpenFileToRead(std::u16string_view path) {
   const PathAt at(bytes);
   int fd = -1;
   int error = at.Error();
+  struct stat st;
   if (at.Ok()) {
-    // Non-blocking, so that a FIFO or device that carries the name cannot stall the caller.
+    // Only a regular file is opened: opening a device or a FIFO can do things of its own (a
+    // tape rewinds, a waiting writer is let go).
+    if (::fstatat(at.Folder(), at.Name(), &st, 0) == 0 && !S_ISREG(st.st_mode)) {
+      result.outcome = OpenOutcome::NotAFile;
+      return result;
+    }
+    // Non-blocking all the same, for what takes the name meanwhile.
     fd = ::openat(at.Folder(), at.Name(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) error = errno;
   }
-  struct stat st;
   if (fd < 0) {
     // Only a file that is there and regular was refused; a folder of mode 000 is no file.
     if (!at.Ok() || ::fstatat(at.Folder(), at.Name(), &st, 0) != 0) {
@@ -105,9 +111,12 @@ std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access) {
   } else {
     flags |= O_RDONLY;
   }
+  // What is there already is opened only when it is a regular file (see OpenFileToRead).
+  struct stat st;
+  const int lookup = write ? AT_SYMLINK_NOFOLLOW : 0;
+  if (::fstatat(at.Folder(), at.Name(), &st, lookup) == 0 && !S_ISREG(st.st_mode)) return nullptr;
   const int fd = ::openat(at.Folder(), at.Name(), flags, 0666);
   if (fd < 0) return nullptr;
-  struct stat st;
   const int status = ::fcntl(fd, F_GETFL);
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (write && ::ftruncate(fd, 0) != 0) ||
       status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {

@@ -1,6 +1,7 @@
 #include "platform/linux/JobControl.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,7 +18,17 @@ std::atomic<int> stopRequest{0};
 std::atomic<bool> continued{false};
 std::atomic<bool> watching{false};
 
-void OnStop(int sig) { stopRequest.store(sig); }
+void OnStop(int sig, siginfo_t* info, void*) {
+  // The kernel's own SIGTTIN or SIGTTOU: this process touched the terminal from the background.
+  // There is nothing to put back then, and the call that touched it would only be restarted to
+  // be refused again, so the process stops here as the default action would; once continued,
+  // the call is made again.
+  if (info != nullptr && info->si_code == SI_KERNEL && sig != SIGTSTP) {
+    kill(getpid(), SIGSTOP);
+    return;
+  }
+  stopRequest.store(sig);
+}
 void OnContinue(int) { continued.store(true); }
 
 }  // namespace
@@ -33,7 +44,9 @@ void Unwatch() {
   for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) {
     struct sigaction current {};
     if (sigaction(sig, nullptr, &current) != 0) continue;
-    if (current.sa_handler == OnStop || current.sa_handler == OnContinue) signal(sig, SIG_DFL);
+    const bool ours = (current.sa_flags & SA_SIGINFO) ? current.sa_sigaction == OnStop
+                                                      : current.sa_handler == OnContinue;
+    if (ours) signal(sig, SIG_DFL);
   }
 }
 
@@ -41,7 +54,8 @@ int TakeStopRequest() { return stopRequest.exchange(0); }
 
 bool TakeContinued() { return continued.exchange(false); }
 
-void StopBy(int sig) {
+bool StopBy(int sig) {
+  continued.store(false);
   struct sigaction ours {};
   sigaction(sig, nullptr, &ours);
   signal(sig, SIG_DFL);
@@ -51,6 +65,8 @@ void StopBy(int sig) {
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);  // the process stops here until SIGCONT
   sigaction(sig, &ours, nullptr);
+  // The kernel drops stop signals to an orphaned process group: nobody could continue it.
+  return continued.load();
 }
 
 bool InForeground(int fd) {

@@ -16,8 +16,10 @@ int TakeStopRequest();
 /// True once after the process was continued (SIGCONT).
 bool TakeContinued();
 
-/// Stops the process by `sig` as its default action does; returns once it is continued.
-void StopBy(int sig);
+/// Stops the process by `sig` as its default action does; returns once it is continued (true),
+/// or at once when the system would not stop it (false: the process group is orphaned). Leaves
+/// the continue for TakeContinued.
+bool StopBy(int sig);
 
 /// True when the process may use terminal `fd`: it is in the terminal's foreground process
 /// group, or `fd` is no controlling terminal.

@@ -6,6 +6,8 @@
 /// Installs `handler` for `sig` with `flags`, unless the signal is already handled or ignored
 /// (a run under nohup keeps ignoring SIGHUP).
 void InstallIfDefault(int sig, void (*handler)(int), int flags);
+/// The same for a handler that is told where the signal came from (SA_SIGINFO is added).
+void InstallIfDefault(int sig, void (*handler)(int, siginfo_t*, void*), int flags);
 
 /// The signals the console acts on: the ends (SIGINT, SIGTERM, SIGHUP, SIGQUIT), job control
 /// (SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT) and resizes (SIGWINCH).

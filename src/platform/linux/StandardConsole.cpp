@@ -67,8 +67,10 @@ class TerminalSession {
       return;
     }
     job_control::TakeContinued();
-    // Continued in the background (bg): wait for the foreground, as terminal programs do.
-    while (!job_control::InForeground(STDOUT_FILENO)) job_control::StopBy(SIGTTOU);
+    // Continued in the background (bg): wait for the foreground, as terminal programs do, as
+    // long as there is a shell that could bring it there.
+    while (!job_control::InForeground(STDOUT_FILENO) && job_control::StopBy(SIGTTOU)) {
+    }
     input_.Retake();
     resume();
   }

@@ -59,6 +59,8 @@ void OnEndSignal(int sig) {
 void InstallHandlers() {
   if (handlersInstalled.exchange(true)) return;
   for (int sig : kEndSignals) InstallIfDefault(sig, OnEndSignal, 0);
+  // Taken again inside the handler (a fault while restoring) goes straight to the default.
+  for (int sig : kCrashSignals) InstallIfDefault(sig, OnEndSignal, SA_RESETHAND | SA_NODEFER);
   std::atexit(RestoreArmed);
 }
 

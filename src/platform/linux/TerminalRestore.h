@@ -1,7 +1,7 @@
 #pragma once
 // Puts the terminal back the way the run found it however the run ends: normal return,
-// exit(), SIGINT, SIGTERM, SIGHUP or SIGQUIT (restore, then the signal's default action, so the
-// exit status, and a core where SIGQUIT makes one, are the signal's). Signals the process
+// exit(), SIGINT, SIGTERM, SIGHUP, SIGQUIT or a crash (restore, then the signal's default action,
+// so the exit status, and a core where SIGQUIT makes one, are the signal's). Signals the process
 // ignores (nohup) stay ignored. The handler writes only bytes prepared beforehand, and the main
 // thread blocks these signals while it writes to the terminal (SignalBlock), so the restore
 // never lands in the middle of an escape sequence; other threads never take them.
@@ -30,5 +30,8 @@ void RestoreNow();
 
 /// The signals that end the run after a restore.
 inline constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+/// A crash ends it the same way: the terminal is put back before the process dies (with its
+/// core, where the system keeps one).
+inline constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 }  // namespace terminal_restore

@@ -169,8 +169,10 @@ bool FolderListing::Next(ListingRecord& record) {
     record.name = TextOf(name);
     record.isLink = IsLinkTag(data.dwFileAttributes, data.dwReserved0);
     record.problem.clear();
+    record.gone = false;
     if (record.isLink) {
       record.kind = KindFollowingLinks(open_->folder + std::wstring(name), true, &record.problem);
+      record.gone = record.kind == ItemKind::Missing && record.problem == u"dangling link";
     } else {
       record.kind = KindOfAttributes(data.dwFileAttributes);
       record.problem = ProblemOfAttributes(data.dwFileAttributes);
