@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/FolderMenuTexts.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/RecordingBox.h"
 #include "platform/MessageBox.h"
@@ -26,16 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char16_t kCreated[] =
-    u"I've created an Explorer shell extension for you.\n\nYou can now scan Wavpack folders with "
-    u"right-click ->\n'Quillbrook' (as long as you keep the program\non your system).\n\nIf you "
-    u"move the program to another drive or folder later,\n just run it again to update the "
-    u"extension.\n";
-constexpr char16_t kUpdated[] =
-    u"I've updated the Explorer shell extension.\n\nYou can now scan Wavpack folders with "
-    u"right-click ->\n'Quillbrook' (as long as you keep the program\non your system).\n\nIf you "
-    u"move the program to another drive or folder later,\n just run it again to update the "
-    u"extension.\n";
+using foldermenutest::kCreated;
+using foldermenutest::kUpdated;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -21,15 +21,6 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-// The lines of a run's output that report folders the search could not search.
-std::vector<std::string> FolderLines(const std::string& out) {
-  std::vector<std::string> found;
-  for (const std::string& line : Lines(out)) {
-    if (line.starts_with(" Couldn't search '")) found.push_back(line);
-  }
-  return found;
-}
-
 TEST(Hardening, AFolderTheUserMayNotReadIsShownListedAndCountedAndTheRunGoesOn) {
   // With files elsewhere, and with nothing else to check: the folder is reported either way,
   // and the run never says that everything checks out.
@@ -54,8 +45,8 @@ TEST(Hardening, AFolderTheUserMayNotReadIsShownListedAndCountedAndTheRunGoesOn) 
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(FolderLines(r.out), std::vector<std::string>{" Couldn't search '" + lib +
-                                                           "/locked' (permission denied)."});
+    EXPECT_EQ(FolderLines(Lines(r.out)), std::vector<std::string>{" Couldn't search '" + lib +
+                                                                  "/locked' (permission denied)."});
     const auto files = FileLines(Lines(r.out));
     if (otherFiles) {
       EXPECT_EQ(FoundCount(r.out), 2) << r.out;
@@ -89,7 +80,7 @@ TEST(Hardening, AListingThatFailsPartWayIsReportedAndWhatWasReadIsChecked) {
       {.args = {lib}, .env = {"LD_PRELOAD=" QB_LISTING_FAULT, "QB_FAIL_LISTING=/flaky"}});
   ASSERT_TRUE(r.exited) << "signal " << r.signal;
   EXPECT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(FolderLines(r.out),
+  EXPECT_EQ(FolderLines(Lines(r.out)),
             std::vector<std::string>{" Couldn't search '" + lib + "/flaky' (input/output error)."});
   // The one item read before the failure is still checked.
   const auto files = FileLines(Lines(r.out));

@@ -24,14 +24,6 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-std::vector<std::string> FolderLines(const std::string& out) {
-  std::vector<std::string> found;
-  for (const std::string& line : Lines(out)) {
-    if (line.starts_with(" Couldn't search '")) found.push_back(line);
-  }
-  return found;
-}
-
 TEST(HiddenItems, EveryItemTheSearchMeetsIsShownListedAndCounted) {
   fixtures::TempDir dir;
   const std::string lib = dir.path();
@@ -75,7 +67,7 @@ TEST(HiddenItems, EveryItemTheSearchMeetsIsShownListedAndCounted) {
   ASSERT_TRUE(r.exited) << "signal " << r.signal << " (a pipe may have stalled the run)";
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(FolderLines(r.out),
+  EXPECT_EQ(FolderLines(Lines(r.out)),
             (std::vector<std::string>{
                 " Couldn't search '" + lib + "/kinds/into-locked' (permission denied).",
                 " Couldn't search '" + lib + "/kinds/peek' (permission denied).",
@@ -169,7 +161,7 @@ TEST(HiddenItems, FilesBelowThePathLimitAreFoundCheckedAndListed) {
   ASSERT_TRUE(r.exited) << "signal " << r.signal;
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(FoundCount(r.out), 4) << r.out;
-  EXPECT_TRUE(FolderLines(r.out).empty()) << r.out;
+  EXPECT_TRUE(FolderLines(Lines(r.out)).empty()) << r.out;
   int ok = 0;
   for (const std::string& line : Lines(r.out))
     ok += line.ends_with("good.wv  OK") || line.ends_with("near.wv  OK");

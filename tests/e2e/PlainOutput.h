@@ -1,6 +1,6 @@
 #pragma once
 // The plain output of a run as the end-to-end tests read it: the numbered file lines under
-// their folder headers, and the count the search found.
+// their folder headers, the folders it could not search, and the count it found.
 #include <regex>
 #include <string>
 #include <vector>
@@ -30,6 +30,15 @@ inline std::vector<FileLine> FileLines(const std::vector<std::string>& lines) {
       if (ok) name.resize(name.size() - 4);
       found.push_back({i, std::stoi(m[1]), std::stoi(m[2]), folder + "/" + name, ok});
     }
+  }
+  return found;
+}
+
+// The lines that report folders the search could not search.
+inline std::vector<std::string> FolderLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> found;
+  for (const std::string& line : lines) {
+    if (line.starts_with(" Couldn't search '")) found.push_back(line);
   }
   return found;
 }

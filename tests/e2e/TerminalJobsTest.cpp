@@ -154,27 +154,39 @@ TEST(TerminalJobs, StopAndContinueLeaveTheShellUsableAndEveryRowOnce) {
   EXPECT_EQ(Flags(tmux), "1 1");
 }
 
-TEST(TerminalJobs, QuitRestoresTheTerminalAndEndsBySigquit) {
-  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
-  Library library;
+// Runs the program on a library of 12 files in a window of its own, whose script prints
+// "END <status>", the terminal's modes and "MODES" once the run has ended; returns when files are
+// being checked.
+void StartRunThatEnds(Library& library, Tmux& tmux) {
   library.Make(12, "track");
   const std::string script = library.dir.path() + "/run.sh";
   std::string text = "ulimit -c 0\n'";
   text += QB_BINARY;
-  text += "' '" + library.lib + "'; echo \"QUIT $?\"\n";
+  text += "' '" + library.lib + "'; echo \"END $?\"\n";
   text += "stty -a | tr '\\n' ' '; echo; echo MODES\nsleep 600\n";
   ASSERT_TRUE(fixtures::WriteFile(script, text, nullptr));
-  Tmux tmux;
   tmux.Run("new-session -d -s qb -x 80 -y 24 \"exec bash '" + script + "'\"");
   ASSERT_TRUE(tmux.WaitFor("1/12:", 30)) << tmux.History();
-  tmux.Run("send-keys -t qb 'C-\\'");
+}
+
+// The run ended with `status`, and left echo, line editing, the cursor and line wrap on.
+void ExpectEndedWithTheTerminalRestored(Tmux& tmux, int status) {
   ASSERT_TRUE(tmux.WaitFor("MODES", 30)) << tmux.History();
   const std::string history = tmux.History();
-  EXPECT_THAT(history, HasSubstr("QUIT 131"));
-  const std::string modes = history.substr(history.find("QUIT 131"));
+  EXPECT_THAT(history, HasSubstr("END " + std::to_string(status)));
+  const std::string modes = history.substr(history.find("END "));
   EXPECT_THAT(modes, HasSubstr(" icanon "));
   EXPECT_THAT(modes, HasSubstr(" echo "));
   EXPECT_EQ(Flags(tmux), "1 1");
+}
+
+TEST(TerminalJobs, QuitRestoresTheTerminalAndEndsBySigquit) {
+  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
+  Library library;
+  Tmux tmux;
+  ASSERT_NO_FATAL_FAILURE(StartRunThatEnds(library, tmux));
+  tmux.Run("send-keys -t qb 'C-\\'");
+  ExpectEndedWithTheTerminalRestored(tmux, 131);
 }
 
 // The pid of the one quillbrook process whose command line holds `path`, or "" once none does.
@@ -202,27 +214,12 @@ TEST(TerminalJobs, ACrashRestoresTheTerminalAndEndsByItsSignal) {
   for (const int sig : {SIGSEGV, SIGABRT}) {
     SCOPED_TRACE(sig);
     Library library;
-    library.Make(12, "track");
-    const std::string script = library.dir.path() + "/run.sh";
-    std::string text = "ulimit -c 0\n'";
-    text += QB_BINARY;
-    text += "' '" + library.lib + "'; echo \"END $?\"\n";
-    text += "stty -a | tr '\\n' ' '; echo; echo MODES\nsleep 600\n";
-    ASSERT_TRUE(fixtures::WriteFile(script, text, nullptr));
     Tmux tmux;
-    tmux.Run("new-session -d -s qb -x 80 -y 24 \"exec bash '" + script + "'\"");
-    ASSERT_TRUE(tmux.WaitFor("1/12:", 30)) << tmux.History();
+    ASSERT_NO_FATAL_FAILURE(StartRunThatEnds(library, tmux));
     const std::string pid = PidOf(library.lib);
     ASSERT_FALSE(pid.empty());
     ASSERT_EQ(::kill(std::stoi(pid), sig), 0);
-    ASSERT_TRUE(tmux.WaitFor("MODES", 30)) << tmux.History();
-    const std::string history = tmux.History();
-    const std::string end = "END " + std::to_string(128 + sig);
-    EXPECT_THAT(history, HasSubstr(end));
-    const std::string modes = history.substr(history.find("END "));
-    EXPECT_THAT(modes, HasSubstr(" icanon "));
-    EXPECT_THAT(modes, HasSubstr(" echo "));
-    EXPECT_EQ(Flags(tmux), "1 1");
+    ExpectEndedWithTheTerminalRestored(tmux, 128 + sig);
   }
 }
 

@@ -6,22 +6,14 @@
 
 #include <string>
 
-namespace {
+#include "fixtures/Fixtures.h"
 
-std::string Hex(const uint8_t (&digest)[16]) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (uint8_t byte : digest) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
-  }
-  return text;
-}
+namespace {
 
 std::string Digest(Md5& md5) {
   uint8_t digest[16];
   md5.Finish(digest);
-  return Hex(digest);
+  return fixtures::Hex(digest);
 }
 
 TEST(Md5Test, KnownDigests) {

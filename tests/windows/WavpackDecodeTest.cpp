@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "fixtures/Fixtures.h"
 #include "platform/Md5.h"
 
 namespace {
@@ -24,16 +25,6 @@ struct Decoded {
   uint32_t headerSamples = 0;
   int errors = 0;
 };
-
-std::string Hex(const uint8_t (&digest)[16]) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (uint8_t byte : digest) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
-  }
-  return text;
-}
 
 // The audio is hashed as the file's PCM bytes: little-endian, bytes-per-sample wide, 8-bit
 // samples unsigned, as the stored MD5 is.
@@ -61,10 +52,10 @@ Decoded Decode(const std::string& path) {
   }
   uint8_t digest[16];
   md5.Finish(digest);
-  result.md5 = Hex(digest);
+  result.md5 = fixtures::Hex(digest);
   uint8_t stored[16] = {};
   result.hasStoredMd5 = WavpackGetMD5Sum(context, stored) != 0;
-  if (result.hasStoredMd5) result.storedMd5 = Hex(stored);
+  if (result.hasStoredMd5) result.storedMd5 = fixtures::Hex(stored);
   result.headerSamples = WavpackGetNumSamples(context);
   result.errors = WavpackGetNumErrors(context);
   WavpackCloseFile(context);

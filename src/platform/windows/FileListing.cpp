@@ -45,17 +45,17 @@ FolderId IdOf(HANDLE item, const BY_HANDLE_FILE_INFORMATION& info) {
 }
 
 // What the item at a system path is, links followed: the item that is opened is the target.
-// `problem` gets why it cannot be looked up or is no file; `id` its identity.
+// `problem` gets why it cannot be looked up or is no file, `gone` whether nothing is there (a link
+// that leads nowhere), `id` its identity.
 ItemKind KindFollowingLinks(const std::wstring& system, bool isLink, std::u16string* problem,
-                            FolderId* id = nullptr) {
+                            bool* gone = nullptr, FolderId* id = nullptr) {
   HANDLE item = CreateFileW(system.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (item == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (problem) {
-      const bool gone = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-      *problem = isLink && gone ? u"dangling link" : ErrorText(error);
-    }
+    const bool nothing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    if (problem) *problem = isLink && nothing ? u"dangling link" : ErrorText(error);
+    if (gone) *gone = nothing;
     return ItemKind::Missing;
   }
   BY_HANDLE_FILE_INFORMATION info;
@@ -115,7 +115,7 @@ FolderListing::FolderListing(std::u16string_view path) {
     return;
   }
   std::u16string problem;
-  const ItemKind kind = KindFollowingLinks(folder, false, &problem, &id_);
+  const ItemKind kind = KindFollowingLinks(folder, false, &problem, nullptr, &id_);
   if (kind != ItemKind::Folder) {
     problem_ = kind == ItemKind::Missing ? problem : ErrorText(ERROR_DIRECTORY);
     return;
@@ -171,8 +171,8 @@ bool FolderListing::Next(ListingRecord& record) {
     record.problem.clear();
     record.gone = false;
     if (record.isLink) {
-      record.kind = KindFollowingLinks(open_->folder + std::wstring(name), true, &record.problem);
-      record.gone = record.kind == ItemKind::Missing && record.problem == u"dangling link";
+      record.kind = KindFollowingLinks(open_->folder + std::wstring(name), true, &record.problem,
+                                       &record.gone);
     } else {
       record.kind = KindOfAttributes(data.dwFileAttributes);
       record.problem = ProblemOfAttributes(data.dwFileAttributes);
@@ -234,7 +234,7 @@ ItemKind ItemKindOf(std::u16string_view path) {
 bool IdentityOf(std::u16string_view path, FolderId& id) {
   std::wstring system;
   return SystemPath(path, system) &&
-         KindFollowingLinks(system, false, nullptr, &id) != ItemKind::Missing;
+         KindFollowingLinks(system, false, nullptr, nullptr, &id) != ItemKind::Missing;
 }
 
 bool IsSymbolicLink(std::u16string_view path) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/FolderMenu.h"
+#include "app/FolderMenuTexts.h"
 #include "fixtures/RecordingBox.h"
 #include "windows/RegistryRaw.h"
 
@@ -13,16 +14,8 @@ namespace {
 constexpr char16_t kVerbKey[] = u"Software\\Classes\\Folder\\shell\\Quillbrook";
 constexpr char16_t kCommandKey[] = u"Software\\Classes\\Folder\\shell\\Quillbrook\\command";
 
-constexpr char16_t kCreated[] =
-    u"I've created an Explorer shell extension for you.\n\nYou can now scan Wavpack folders with "
-    u"right-click ->\n'Quillbrook' (as long as you keep the program\non your system).\n\nIf you "
-    u"move the program to another drive or folder later,\n just run it again to update the "
-    u"extension.\n";
-constexpr char16_t kUpdated[] =
-    u"I've updated the Explorer shell extension.\n\nYou can now scan Wavpack folders with "
-    u"right-click ->\n'Quillbrook' (as long as you keep the program\non your system).\n\nIf you "
-    u"move the program to another drive or folder later,\n just run it again to update the "
-    u"extension.\n";
+using foldermenutest::kCreated;
+using foldermenutest::kUpdated;
 
 class FolderMenuWindowsTest : public testing::Test {
  protected:
