@@ -9,7 +9,7 @@
 #include <string_view>
 
 enum class FileAccess {
-  Read,           ///< an existing file, read from the start
+  Read,           ///< an existing file, read from the start to the end (the system is told)
   CreateOrEmpty,  ///< written from empty: a new file, or an existing regular file emptied
   CreateNew,      ///< written from empty under a name nothing else has
 };
@@ -38,10 +38,23 @@ struct OpenedToRead {
 /// it cannot.
 OpenedToRead OpenFileToRead(std::u16string_view path);
 
-/// Reads up to `count` bytes from the stream's position. Fewer come back only at the end of
-/// the file or when reading fails; then `failure` receives the system's words for it (one line
-/// of plain text) and is otherwise left alone.
-size_t ReadStream(std::FILE* file, void* data, size_t count, std::u16string& failure);
+/// Reads up to `count` bytes at `offset` of a stream opened to read, in as few system calls as
+/// the system allows; the stream's own position and buffer are not used. Fewer come back only at
+/// the end of the file or when reading fails; then `failure` receives the system's words for it
+/// (one line of plain text) and is otherwise left alone.
+size_t ReadStreamAt(std::FILE* file, int64_t offset, void* data, size_t count,
+                    std::u16string& failure);
+
+/// Whether the system holds all of the file of a stream opened to read in its cache; false when
+/// it cannot tell.
+bool StreamCached(std::FILE* file);
+
+/// The bytes [offset, offset + length) of a stream opened to read were read and are not wanted
+/// again: the system need not keep them cached. Nothing read changes.
+void ReleaseCached(std::FILE* file, int64_t offset, int64_t length);
+
+/// Which volume (disk) holds the stream's file: equal for files of one volume, 0 when unknown.
+uint64_t StreamVolume(std::FILE* file);
 
 /// Creates or empties the file at `path` for writing as a binary stream, whatever kind of file
 /// it is (a log may go to a device), never inherited by a started program. Null when it cannot
@@ -51,10 +64,6 @@ std::FILE* CreateFileStream(std::u16string_view path);
 /// Writes the stream's buffered bytes through to the disk; false when that fails.
 bool CommitToDisk(std::FILE* file);
 
-/// The stream's position, or -1.
-int64_t StreamPosition(std::FILE* file);
-/// Moves the stream as fseek does (`whence`: SEEK_SET, SEEK_CUR, SEEK_END); 0 on success.
-int SeekStream(std::FILE* file, int64_t offset, int whence);
 /// The size of the stream's file; 0 when it cannot be had.
 int64_t StreamFileSize(std::FILE* file);
 

@@ -10,6 +10,7 @@
 
 #include "platform/FileStream.h"
 #include "platform/Utf.h"
+#include "verify/PieceReader.h"
 
 namespace {
 
@@ -23,8 +24,9 @@ char16_t Folded(char16_t ch) { return IsUpper(ch) ? static_cast<char16_t>(ch - u
 // through the reader's close callback, on WavpackCloseFile and also when it refuses a file while
 // opening. After the open each one frees itself when closed; during the open OpenForCheck still
 // needs it and cleans up itself.
-struct OpenFile {
+struct OpenFile final : PieceSource {
   std::FILE* file = nullptr;
+  std::optional<PieceReader> pieces;  // while `file` is open
   CheckedStream which = CheckedStream::File;
   StreamReader reader = nullptr;
   ReadReport* report = nullptr;
@@ -34,10 +36,32 @@ struct OpenFile {
   // makes: until then `pendingFor` holds the checked file's path.
   std::optional<std::u16string> pendingFor;
   std::optional<std::u16string> refused;  // a correction file there that could not be opened
+
+  void Take(std::FILE* opened) {
+    file = opened;
+    // A correction file is read alongside its file: half the piece keeps four hybrid files at
+    // once within 48 MiB of buffers.
+    pieces.emplace(*this, StreamFileSize(file),
+                   which == CheckedStream::File ? kPieceBytes : kPieceBytes / 2);
+  }
+  int CloseStream() {
+    pieces.reset();
+    const int result = file ? std::fclose(file) : 0;
+    file = nullptr;
+    return result;
+  }
+
+  size_t ReadAt(int64_t offset, void* data, size_t count, std::u16string& failed) override {
+    return reader ? reader(which, file, offset, data, count, failed)
+                  : ReadStreamAt(file, offset, data, count, failed);
+  }
+  bool Cached() override { return StreamCached(file); }
+  void Release(int64_t offset, int64_t length) override { ReleaseCached(file, offset, length); }
+  uint64_t Volume() override { return StreamVolume(file); }
 };
 
 // Finds and opens the correction file the first time the library touches it.
-std::FILE* FileOf(void* id) {
+OpenFile* FileOf(void* id) {
   auto* member = static_cast<OpenFile*>(id);
   if (member->pendingFor) {
     const std::u16string path = std::move(*member->pendingFor);
@@ -45,7 +69,7 @@ std::FILE* FileOf(void* id) {
     for (const std::u16string& name : CorrectionFileNames(path)) {
       OpenedToRead opened = OpenFileToRead(name);
       if (opened.outcome == OpenOutcome::Opened) {
-        member->file = opened.file;
+        member->Take(opened.file);
         if (member->report) member->report->correctionOpened = true;
         break;
       }
@@ -55,17 +79,14 @@ std::FILE* FileOf(void* id) {
       }
     }
   }
-  return member->file;
+  return member->file ? member : nullptr;
 }
 
 int32_t ReadBytes(void* id, void* data, int32_t count) {
-  std::FILE* file = FileOf(id);
-  if (count <= 0 || file == nullptr) return 0;
-  auto* member = static_cast<OpenFile*>(id);
+  OpenFile* member = FileOf(id);
+  if (count <= 0 || member == nullptr) return 0;
   std::u16string failure;
-  const size_t n = member->reader ? member->reader(member->which, file, data,
-                                                   static_cast<size_t>(count), failure)
-                                  : ReadStream(file, data, static_cast<size_t>(count), failure);
+  const size_t n = member->pieces->Read(data, static_cast<size_t>(count), failure);
   if (!failure.empty() && !member->failure) {
     member->failure = failure;
     if (member->report) {
@@ -80,28 +101,32 @@ int32_t ReadBytes(void* id, void* data, int32_t count) {
 int32_t WriteBytes(void*, void*, int32_t) { return 0; }
 
 int64_t GetPos(void* id) {
-  std::FILE* file = FileOf(id);
-  return file ? StreamPosition(file) : -1;
+  OpenFile* member = FileOf(id);
+  return member ? member->pieces->Position() : -1;
 }
 
 int SetPosAbs(void* id, int64_t pos) {
-  std::FILE* file = FileOf(id);
-  return file ? SeekStream(file, pos, SEEK_SET) : -1;
+  OpenFile* member = FileOf(id);
+  return member && member->pieces->Seek(pos) ? 0 : -1;
 }
 
 int SetPosRel(void* id, int64_t delta, int mode) {
-  std::FILE* file = FileOf(id);
-  return file ? SeekStream(file, delta, mode) : -1;
+  OpenFile* member = FileOf(id);
+  if (member == nullptr) return -1;
+  const int64_t base = mode == SEEK_CUR   ? member->pieces->Position()
+                       : mode == SEEK_END ? StreamFileSize(member->file)
+                                          : 0;
+  return member->pieces->Seek(base + delta) ? 0 : -1;
 }
 
 int PushBackByte(void* id, int c) {
-  std::FILE* file = FileOf(id);
-  return file ? std::ungetc(c, file) : EOF;
+  OpenFile* member = FileOf(id);
+  return member && c != EOF && member->pieces->PushBack(static_cast<uint8_t>(c)) ? c : EOF;
 }
 
 int64_t GetLength(void* id) {
-  std::FILE* file = FileOf(id);
-  return file ? StreamFileSize(file) : 0;
+  OpenFile* member = FileOf(id);
+  return member ? StreamFileSize(member->file) : 0;
 }
 
 // Only regular files are opened, and those can always seek.
@@ -111,8 +136,7 @@ int TruncateHere(void*) { return -1; }
 
 int Close(void* id) {
   auto* member = static_cast<OpenFile*>(id);
-  const int result = member->file ? std::fclose(member->file) : 0;
-  member->file = nullptr;
+  const int result = member->CloseStream();
   if (!member->opening) delete member;
   return result;
 }
@@ -166,7 +190,7 @@ WavpackContext* OpenForCheck(std::u16string_view path, char (&openError)[256], R
     SetError(openError, "not enough memory");
     return nullptr;
   }
-  wvFile->file = wv;
+  wvFile->Take(wv);
   wvcFile->which = CheckedStream::Correction;
   wvcFile->pendingFor = std::u16string(path);
   for (OpenFile* member : {wvFile, wvcFile}) {
@@ -198,7 +222,7 @@ WavpackContext* OpenForCheck(std::u16string_view path, char (&openError)[256], R
       // stays allocated, as the library might still call back with it.
       member->opening = false;
     } else {
-      if (member->file) std::fclose(member->file);
+      member->CloseStream();
       delete member;
     }
   }

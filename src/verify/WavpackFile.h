@@ -1,6 +1,7 @@
 #pragma once
 // Opening a WavPack file for a check, with its correction file, and what reading them met.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -35,17 +36,17 @@ struct ReadReport {
 /// Which of a check's files a read is of.
 enum class CheckedStream { File, Correction };
 
-/// Reads bytes of a check's file as ReadStream does (platform/FileStream); tests stand in a
+/// Reads bytes of a check's file as ReadStreamAt does (platform/FileStream); tests stand in a
 /// reader that fails on purpose.
-using StreamReader = size_t (*)(CheckedStream which, std::FILE* file, void* data, size_t count,
-                                std::u16string& failure);
+using StreamReader = size_t (*)(CheckedStream which, std::FILE* file, int64_t offset, void* data,
+                                size_t count, std::u16string& failure);
 
 /// Opens the file at `path` (the program's text; it reaches the file system as its exact
 /// bytes, and a leading '-' is part of a name) for a check. The correction file is looked for
 /// only when the library asks for it (a hybrid file), under CorrectionFileNames in order: the
 /// first that names a regular file, or a link to one, is it; a folder, pipe or dangling link
 /// of such a name is passed over. Both files are opened close-on-exec and read with 64-bit
-/// offsets through `reader` (null: ReadStream). Returns the library's context, which owns both
+/// offsets through `reader` (null: ReadStreamAt). Returns the library's context, which owns both
 /// files: WavpackCloseFile closes them. On failure returns null with a reason in `openError`:
 /// "can't open file" when the file itself cannot be opened (or is not a regular file);
 /// "can't open correction file: " and the system's words when a hybrid file's correction file

@@ -148,18 +148,17 @@ TEST(CheckLoop, OneFileUsesOneSlotAndAllPassingRunsDeleteTheList) {
 }
 
 // Fails every read of a file named "failing.wv" from its middle on, as a bad sector would.
-size_t FailingRead(CheckedStream, std::FILE* file, void* data, size_t count,
+size_t FailingRead(CheckedStream, std::FILE* file, int64_t at, void* data, size_t count,
                    std::u16string& failure) {
   char target[4096];
   const std::string link = "/proc/self/fd/" + std::to_string(::fileno(file));
   const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
   const bool failing = n > 0 && std::string(target, n).ends_with("/failing.wv");
   const int64_t from = StreamFileSize(file) / 2;
-  const int64_t at = StreamPosition(file);
   if (!failing || at + static_cast<int64_t>(count) <= from) {
-    return ReadStream(file, data, count, failure);
+    return ReadStreamAt(file, at, data, count, failure);
   }
-  const size_t read = ReadStream(file, data, at < from ? from - at : 0, failure);
+  const size_t read = ReadStreamAt(file, at, data, at < from ? from - at : 0, failure);
   failure = u"input/output error";
   return read;
 }

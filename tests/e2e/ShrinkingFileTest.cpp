@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "e2e/BadList.h"
@@ -33,8 +34,6 @@ TEST(Hardening, FileTruncatedWhileDecodedIsJudgedShort) {
   ASSERT_TRUE(fixtures::WriteWavpack(longPath, audio, {}, nullptr, &error)) << error;
   WriteSample(lib + "/b-short.wv", "int16", 8820, 9);
   const std::string whole = ReadFile(longPath);
-  // Not at a block boundary, so the decoder also meets half a block.
-  const size_t cut = whole.size() / 3 + 1001;
 
   RunResult r;
   long long readAtCut = -1;
@@ -49,7 +48,10 @@ TEST(Hardening, FileTruncatedWhileDecodedIsJudgedShort) {
     ASSERT_TRUE(StopAndWait(run));
     const long long read = BytesRead(run.pid());
     ASSERT_GE(read, 0) << "no /proc/<pid>/io";
-    if (read >= static_cast<long long>(cut)) continue;  // the destructor ends this run
+    // Past all it has read so far, which is read in large pieces; not at a block boundary, so
+    // the decoder also meets half a block.
+    const size_t cut = std::max(whole.size() / 3, static_cast<size_t>(read)) + 1001;
+    if (cut > whole.size() / 4 * 3) continue;  // the destructor ends this run
     ASSERT_EQ(::truncate(longPath.c_str(), static_cast<off_t>(cut)), 0);
     readAtCut = read;
     ASSERT_TRUE(run.Signal(SIGCONT));

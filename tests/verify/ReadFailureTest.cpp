@@ -24,14 +24,13 @@ struct Fault {
 };
 Fault fault;
 
-size_t FailingRead(CheckedStream which, std::FILE* file, void* data, size_t count,
+size_t FailingRead(CheckedStream which, std::FILE* file, int64_t at, void* data, size_t count,
                    std::u16string& failure) {
-  const int64_t at = StreamPosition(file);
   if (which != fault.stream || at + static_cast<int64_t>(count) <= fault.from) {
-    return ReadStream(file, data, count, failure);
+    return ReadStreamAt(file, at, data, count, failure);
   }
   const size_t before = at < fault.from ? static_cast<size_t>(fault.from - at) : 0;
-  const size_t n = ReadStream(file, data, before, failure);
+  const size_t n = ReadStreamAt(file, at, data, before, failure);
   failure = u"input/output error";
   return n;
 }
@@ -73,6 +72,17 @@ TEST_F(ReadFailureTest, AFailurePartWayIsKeptWithItsReason) {
   EXPECT_FALSE(o.reads.correctionFailure.has_value());
   EXPECT_GT(o.decodedSamples, 0u);
   EXPECT_LT(o.decodedSamples, static_cast<uint64_t>(e.decodedSamples));
+  // Every byte before the fault reached the library, as if the file ended there.
+  std::string bytes(static_cast<size_t>(SizeOf(e.path)), '\0');
+  FILE* in = std::fopen(e.path.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), in), bytes.size());
+  std::fclose(in);
+  std::string error;
+  const std::string cut = dir_.path() + "/cut.wv";
+  ASSERT_TRUE(fixtures::WriteFile(cut, bytes.substr(0, static_cast<size_t>(fault.from)), &error))
+      << error;
+  EXPECT_EQ(o.decodedSamples, worker_.Check(cut).decodedSamples);
 
   // The same file read whole: no failure is left over from the last one.
   const Observed whole = worker_.Check(e.path);

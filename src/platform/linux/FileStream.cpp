@@ -1,11 +1,14 @@
 #include "platform/FileStream.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/Paths.h"
 #include "platform/Utf.h"
@@ -29,6 +32,9 @@ void CommitFolderOf(std::u16string_view path) {
     ::close(dir);
   }
 }
+
+// Read from start to end: the system reads further ahead.
+void ReadFromStartToEnd(int fd) { ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
 }  // namespace
 
@@ -76,6 +82,7 @@ OpenedToRead OpenFileToRead(std::u16string_view path) {
   if (examined) {
     const int status = ::fcntl(fd, F_GETFL);
     if (status != -1 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0) file = ::fdopen(fd, "rb");
+    if (file != nullptr) ReadFromStartToEnd(fd);
   }
   if (file == nullptr) {
     error = errno != 0 ? errno : EIO;
@@ -89,13 +96,48 @@ OpenedToRead OpenFileToRead(std::u16string_view path) {
   return result;
 }
 
-size_t ReadStream(std::FILE* file, void* data, size_t count, std::u16string& failure) {
-  // Each read tells of its own failure, not of an earlier one.
-  std::clearerr(file);
-  errno = 0;
-  const size_t n = std::fread(data, 1, count, file);
-  if (n < count && std::ferror(file)) failure = ErrorText(errno != 0 ? errno : EIO);
-  return n;
+size_t ReadStreamAt(std::FILE* file, int64_t offset, void* data, size_t count,
+                    std::u16string& failure) {
+  const int fd = ::fileno(file);
+  size_t done = 0;
+  // A read that a signal cut short (on network and user-space file systems) is made again.
+  while (done < count) {
+    const ssize_t n = ::pread(fd, static_cast<char*>(data) + done, count - done,
+                              static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      failure = ErrorText(errno);
+      break;
+    }
+  }
+  return done;
+}
+
+bool StreamCached(std::FILE* file) {
+  const int fd = ::fileno(file);
+  struct stat st;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (::fstat(fd, &st) != 0 || st.st_size <= 0 || page <= 0) return false;
+  const auto span = static_cast<size_t>(st.st_size);
+  void* map = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, fd, 0);
+  if (map == MAP_FAILED) return false;
+  std::vector<unsigned char> resident((span + static_cast<size_t>(page) - 1) / page);
+  const bool known = ::mincore(map, span, resident.data()) == 0;
+  ::munmap(map, span);
+  return known && std::all_of(resident.begin(), resident.end(),
+                              [](unsigned char state) { return (state & 1) != 0; });
+}
+
+void ReleaseCached(std::FILE* file, int64_t offset, int64_t length) {
+  ::posix_fadvise(::fileno(file), offset, length, POSIX_FADV_DONTNEED);
+}
+
+uint64_t StreamVolume(std::FILE* file) {
+  struct stat st;
+  return ::fstat(::fileno(file), &st) == 0 ? static_cast<uint64_t>(st.st_dev) + 1 : 0;
 }
 
 std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access) {
@@ -123,7 +165,11 @@ std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access) {
     ::close(fd);
     return nullptr;
   }
-  if (write) CommitFolderOf(path);
+  if (write) {
+    CommitFolderOf(path);
+  } else {
+    ReadFromStartToEnd(fd);
+  }
   std::FILE* file = ::fdopen(fd, write ? "wb" : "rb");
   if (file == nullptr) ::close(fd);
   return file;
@@ -136,12 +182,6 @@ std::FILE* CreateFileStream(std::u16string_view path) {
 bool CommitToDisk(std::FILE* file) {
   if (std::fflush(file) != 0) return false;
   return ::fdatasync(::fileno(file)) == 0;
-}
-
-int64_t StreamPosition(std::FILE* file) { return ::ftello(file); }
-
-int SeekStream(std::FILE* file, int64_t offset, int whence) {
-  return ::fseeko(file, offset, whence);
 }
 
 int64_t StreamFileSize(std::FILE* file) {

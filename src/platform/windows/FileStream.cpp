@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
+
 #include "platform/windows/ErrorText.h"
 #include "platform/windows/SystemPath.h"
 #include "platform/windows/WinApi.h"
@@ -106,16 +108,48 @@ OpenedToRead OpenFileToRead(std::u16string_view path) {
   return result;
 }
 
-size_t ReadStream(std::FILE* file, void* data, size_t count, std::u16string& failure) {
-  // Each read tells of its own failure, not of an earlier one.
-  std::clearerr(file);
-  SetLastError(ERROR_SUCCESS);
-  const size_t n = std::fread(data, 1, count, file);
-  if (n < count && std::ferror(file)) {
-    const DWORD error = GetLastError();
-    failure = ErrorText(error != ERROR_SUCCESS ? error : ERROR_READ_FAULT);
+size_t ReadStreamAt(std::FILE* file, int64_t offset, void* data, size_t count,
+                    std::u16string& failure) {
+  // A read that fails returns nothing of what it could read; from the first failure on the bytes
+  // are asked for a page at a time, so that all before the fault come back.
+  constexpr size_t kPage = 4096;
+  const HANDLE handle = HandleOf(file);
+  size_t done = 0;
+  bool stepping = false;
+  while (done < count) {
+    // The offset goes with each call, so the handle's own position does not matter.
+    OVERLAPPED at = {};
+    const uint64_t from = static_cast<uint64_t>(offset) + done;
+    at.Offset = static_cast<DWORD>(from);
+    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+    const DWORD ask =
+        static_cast<DWORD>(std::min<size_t>(count - done, stepping ? kPage : 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(handle, static_cast<char*>(data) + done, ask, &got, &at)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      if (!stepping && ask > kPage) {
+        stepping = true;
+        continue;
+      }
+      failure = ErrorText(error);
+      break;
+    }
+    if (got == 0) break;
+    done += got;
   }
-  return n;
+  return done;
+}
+
+// Files to read are opened with FILE_FLAG_SEQUENTIAL_SCAN, the cache's only hint for them.
+bool StreamCached(std::FILE*) { return false; }
+
+void ReleaseCached(std::FILE*, int64_t, int64_t) {}
+
+uint64_t StreamVolume(std::FILE* file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(HandleOf(file), &info)) return 0;
+  return static_cast<uint64_t>(info.dwVolumeSerialNumber) + 1;
 }
 
 std::FILE* CreateFileStream(std::u16string_view path) {
@@ -130,12 +164,6 @@ std::FILE* CreateFileStream(std::u16string_view path) {
 bool CommitToDisk(std::FILE* file) {
   if (std::fflush(file) != 0) return false;
   return FlushFileBuffers(HandleOf(file)) != 0;
-}
-
-int64_t StreamPosition(std::FILE* file) { return _ftelli64(file); }
-
-int SeekStream(std::FILE* file, int64_t offset, int whence) {
-  return _fseeki64(file, offset, whence);
 }
 
 int64_t StreamFileSize(std::FILE* file) {

@@ -115,7 +115,7 @@ TEST(FileStream, APathLongerThanTheSystemTakesIsOpened) {
   ASSERT_EQ(opened.outcome, OpenOutcome::Opened) << EncodeBytes(opened.reason);
   char buffer[8];
   std::u16string failure;
-  EXPECT_EQ(ReadStream(opened.file, buffer, sizeof buffer, failure), 5u);
+  EXPECT_EQ(ReadStreamAt(opened.file, 0, buffer, sizeof buffer, failure), 5u);
   std::fclose(opened.file);
   EXPECT_EQ(Open(path + "/missing.wvc").outcome, OpenOutcome::Missing);
 }
@@ -154,9 +154,15 @@ TEST(FileStream, ReadingSaysWhyItStoppedShortButNotAtTheEnd) {
   ASSERT_NE(opened.file, nullptr);
   char buffer[64];
   std::u16string failure;
-  EXPECT_EQ(ReadStream(opened.file, buffer, 5, failure), 5u);
-  EXPECT_EQ(ReadStream(opened.file, buffer, sizeof buffer, failure), 7u);
-  EXPECT_EQ(ReadStream(opened.file, buffer, sizeof buffer, failure), 0u);
+  EXPECT_EQ(ReadStreamAt(opened.file, 0, buffer, 5, failure), 5u);
+  EXPECT_EQ(std::string(buffer, 5), "twelv");
+  EXPECT_EQ(ReadStreamAt(opened.file, 5, buffer, sizeof buffer, failure), 7u);
+  EXPECT_EQ(std::string(buffer, 7), "e bytes");
+  // Each read is at its own offset, whatever was read before.
+  EXPECT_EQ(ReadStreamAt(opened.file, 2, buffer, 4, failure), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "elve");
+  EXPECT_EQ(ReadStreamAt(opened.file, 12, buffer, sizeof buffer, failure), 0u);
+  EXPECT_EQ(ReadStreamAt(opened.file, 100, buffer, sizeof buffer, failure), 0u);
   EXPECT_EQ(failure, u"") << "the end of a file is no failure";
   std::fclose(opened.file);
 
@@ -165,10 +171,41 @@ TEST(FileStream, ReadingSaysWhyItStoppedShortButNotAtTheEnd) {
   ASSERT_NE(folder, nullptr);
   for (int round = 0; round < 2; ++round) {
     failure.clear();
-    EXPECT_EQ(ReadStream(folder, buffer, sizeof buffer, failure), 0u);
+    EXPECT_EQ(ReadStreamAt(folder, 0, buffer, sizeof buffer, failure), 0u);
     EXPECT_EQ(failure, u"is a directory");
   }
   std::fclose(folder);
+}
+
+TEST(FileStream, WhatTheCacheHoldsAndWhichDiskAFileIsOn) {
+  fixtures::TempDir dir;
+  const std::string bytes(3 * 4096 + 100, 'b');
+  ASSERT_TRUE(fixtures::WriteFile(dir.path() + "/a.wv", bytes, nullptr));
+  ASSERT_TRUE(fixtures::WriteFile(dir.path() + "/empty.wv", "", nullptr));
+  std::FILE* file = OpenRegularFile(DecodeBytes(dir.path() + "/a.wv"), FileAccess::Read);
+  std::FILE* empty = OpenRegularFile(DecodeBytes(dir.path() + "/empty.wv"), FileAccess::Read);
+  std::FILE* elsewhere = std::fopen("/proc/self/stat", "rb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_NE(empty, nullptr);
+  ASSERT_NE(elsewhere, nullptr);
+
+  std::string got(bytes.size() + 10, '\0');
+  std::u16string failure;
+  ASSERT_EQ(ReadStreamAt(file, 0, got.data(), got.size(), failure), bytes.size());
+  EXPECT_TRUE(StreamCached(file)) << "all of it was just read";
+  EXPECT_FALSE(StreamCached(empty)) << "nothing to hold";
+  // Letting go of the cache is a hint: the bytes read are the same after it.
+  ReleaseCached(file, 0, static_cast<int64_t>(bytes.size()));
+  ASSERT_EQ(ReadStreamAt(file, 0, got.data(), got.size(), failure), bytes.size());
+  EXPECT_EQ(got.substr(0, bytes.size()), bytes);
+  EXPECT_EQ(failure, u"");
+
+  EXPECT_NE(StreamVolume(file), 0u);
+  EXPECT_EQ(StreamVolume(file), StreamVolume(empty));
+  EXPECT_NE(StreamVolume(file), StreamVolume(elsewhere));
+  std::fclose(file);
+  std::fclose(empty);
+  std::fclose(elsewhere);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/FileStream.h"
 #include "platform/Paths.h"
 #include "platform/Utf.h"
+#include "platform/windows/ErrorText.h"
 #include "platform/windows/SystemPath.h"
 #include "platform/windows/WinApi.h"
 
@@ -167,18 +168,59 @@ TEST_F(FileSystemTest, StreamOffsetsPastFourGibibytes) {
   std::FILE* file = OpenRegularFile(Path(u"big.bin"), FileAccess::CreateOrEmpty);
   ASSERT_NE(file, nullptr);
   const int64_t beyond = (int64_t{5} << 30) + 7;
-  ASSERT_EQ(SeekStream(file, beyond, SEEK_SET), 0);
-  EXPECT_EQ(StreamPosition(file), beyond);
+  ASSERT_EQ(_fseeki64(file, beyond, SEEK_SET), 0);
   const bool written = std::fputc('x', file) != EOF && CommitToDisk(file);
   std::fclose(file);
   if (!written) GTEST_SKIP() << "no room for a file of 5 GiB here";
   file = OpenRegularFile(Path(u"big.bin"), FileAccess::Read);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(StreamFileSize(file), beyond + 1);
-  ASSERT_EQ(SeekStream(file, -1, SEEK_END), 0);
-  EXPECT_EQ(StreamPosition(file), beyond);
-  EXPECT_EQ(std::fgetc(file), 'x');
+  char got[4] = {};
+  std::u16string failure;
+  EXPECT_EQ(ReadStreamAt(file, beyond - 1, got, sizeof got, failure), 2u);
+  EXPECT_EQ(std::string(got, 2), std::string("\0x", 2));
+  EXPECT_EQ(failure, u"");
   std::fclose(file);
+}
+
+TEST_F(FileSystemTest, ReadsAtOffsetsSayWhyTheyStoppedShortButNotAtTheEnd) {
+  ASSERT_TRUE(MakeFile(u"twelve.bin", "twelve bytes"));
+  std::FILE* file = OpenRegularFile(Path(u"twelve.bin"), FileAccess::Read);
+  ASSERT_NE(file, nullptr);
+  char got[64];
+  std::u16string failure;
+  const struct {
+    int64_t offset;
+    size_t count;
+    const char* bytes;
+  } rows[] = {{0, 5, "twelv"}, {5, 64, "e bytes"}, {2, 4, "elve"}, {12, 64, ""}, {100, 64, ""}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.offset);
+    const size_t n = ReadStreamAt(file, row.offset, got, row.count, failure);
+    EXPECT_EQ(std::string(got, n), row.bytes);
+  }
+  EXPECT_EQ(failure, u"") << "the end of a file is no failure";
+  std::fclose(file);
+
+  // A stream the system will not read from: the failure and the system's words.
+  std::FILE* written = OpenRegularFile(Path(u"written.bin"), FileAccess::CreateNew);
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(ReadStreamAt(written, 0, got, sizeof got, failure), 0u);
+  EXPECT_EQ(failure, ErrorText(ERROR_ACCESS_DENIED));
+  std::fclose(written);
+}
+
+TEST_F(FileSystemTest, FilesOfOneVolumeShareItsNumber) {
+  ASSERT_TRUE(MakeFile(u"a.wv"));
+  ASSERT_TRUE(MakeFile(u"b.wv"));
+  std::FILE* a = OpenRegularFile(Path(u"a.wv"), FileAccess::Read);
+  std::FILE* b = OpenRegularFile(Path(u"b.wv"), FileAccess::Read);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(StreamVolume(a), 0u);
+  EXPECT_EQ(StreamVolume(a), StreamVolume(b));
+  std::fclose(a);
+  std::fclose(b);
 }
 
 TEST_F(FileSystemTest, WritingNeverGoesThroughALinkAtTheName) {

@@ -1,0 +1,69 @@
+#pragma once
+// A checked file's bytes as the library asks for them, served from a buffer of the file's own
+// that large reads fill. A disk then reads long runs of one file instead of moving its head
+// between the files being checked at every step of the system's readahead.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+/// Where a PieceReader's bytes come from: one file, read at offsets.
+class PieceSource {
+ public:
+  virtual ~PieceSource() = default;
+  /// Reads up to `count` bytes at `offset`. Fewer come back only at the end of the file or when
+  /// reading fails; then `failure` receives the system's words for it.
+  virtual size_t ReadAt(int64_t offset, void* data, size_t count, std::u16string& failure) = 0;
+  /// Whether the system holds all of the file in its cache.
+  virtual bool Cached() = 0;
+  /// The bytes [offset, offset + length) were read and are not wanted again.
+  virtual void Release(int64_t offset, int64_t length) = 0;
+  /// The disk the file is on (0: unknown): pieces of one disk are read one after another.
+  virtual uint64_t Volume() = 0;
+};
+
+/// The most one read of a checked file asks for: on a spinning disk a seek costs about as long
+/// as reading 2 MB, so pieces of 8 MiB keep the head reading four fifths of the time.
+inline constexpr size_t kPieceBytes = size_t{8} << 20;
+
+/// Reads one file for the library. Each read the library makes is served from the buffer; a read
+/// beyond it fills the buffer with the piece at the reading position in one large read, while no
+/// other piece of the same disk is being read. Seeks only move the position. A read that failed
+/// part-way passes on its bytes and then, where it stopped, the failure.
+class PieceReader {
+ public:
+  /// `size`: the file's size when opened. A smaller file than a piece gets a buffer just larger
+  /// than itself, so that one read takes it whole. The pieces a file brought into the system's
+  /// cache are let go once read, unless the file was cached whole when opened.
+  PieceReader(PieceSource& source, int64_t size, size_t pieceBytes = kPieceBytes);
+  ~PieceReader();
+  PieceReader(const PieceReader&) = delete;
+  PieceReader& operator=(const PieceReader&) = delete;
+
+  /// Copies up to `count` bytes from the position on and moves past them. Fewer come back only
+  /// at the end of the file or where reading failed; then `failure` receives the system's words.
+  size_t Read(void* data, size_t count, std::u16string& failure);
+  /// The position of the next byte read.
+  int64_t Position() const { return position_; }
+  /// Moves the position; false (and no move) for a negative one.
+  bool Seek(int64_t position);
+  /// Puts `byte` back before the position, to be read next; false at the file's start.
+  bool PushBack(uint8_t byte);
+
+ private:
+  // Fills the buffer at the position; false when no byte came.
+  bool Fill(std::u16string& failure);
+  // Lets go of the piece held, unless the file was cached when opened.
+  void ReleaseHeld();
+
+  PieceSource& source_;
+  uint64_t volume_;
+  size_t capacity_;
+  std::unique_ptr<uint8_t[]> buffer_;  // null when no memory could be had: reads go straight on
+  int64_t start_ = 0;                  // file offset of buffer_[0]
+  size_t held_ = 0;                    // bytes in the buffer
+  int64_t position_ = 0;
+  std::optional<std::u16string> failureAtEnd_;  // the read that filled the buffer failed there
+  bool keepCached_;
+};
