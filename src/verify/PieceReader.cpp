@@ -65,11 +65,9 @@ bool PieceReader::Seek(int64_t position) {
   return true;
 }
 
-bool PieceReader::PushBack(uint8_t byte) {
+bool PieceReader::Unread() {
   if (position_ <= 0) return false;
   --position_;
-  if (position_ >= start_ && position_ < start_ + static_cast<int64_t>(held_))
-    buffer_[position_ - start_] = byte;
   return true;
 }
 

@@ -48,8 +48,8 @@ class PieceReader {
   int64_t Position() const { return position_; }
   /// Moves the position; false (and no move) for a negative one.
   bool Seek(int64_t position);
-  /// Puts `byte` back before the position, to be read next; false at the file's start.
-  bool PushBack(uint8_t byte);
+  /// Steps back over the byte just read, so that it is read again; false at the file's start.
+  bool Unread();
 
  private:
   // Fills the buffer at the position; false when no byte came.

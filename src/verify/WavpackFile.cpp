@@ -119,9 +119,10 @@ int SetPosRel(void* id, int64_t delta, int mode) {
   return member->pieces->Seek(base + delta) ? 0 : -1;
 }
 
+// The library only ever puts back the byte it has just read.
 int PushBackByte(void* id, int c) {
   OpenFile* member = FileOf(id);
-  return member && c != EOF && member->pieces->PushBack(static_cast<uint8_t>(c)) ? c : EOF;
+  return member && c != EOF && member->pieces->Unread() ? c : EOF;
 }
 
 int64_t GetLength(void* id) {

@@ -152,22 +152,25 @@ TEST(PieceReader, SeeksInsideThePieceReadNothingOutsideReadThere) {
   EXPECT_EQ(reader.Read(got, 4, failure), 0u) << "past the end is the end";
 }
 
-TEST(PieceReader, APushedBackByteIsReadNext) {
+TEST(PieceReader, AByteStepsBackToBeReadAgain) {
   MemoryFile file("wvpk and more");
   PieceReader reader(file, 13, 4);
   std::u16string failure;
   char got[4];
-  EXPECT_FALSE(reader.PushBack('x')) << "nothing before the start";
+  EXPECT_FALSE(reader.Unread()) << "nothing before the start";
   ASSERT_EQ(reader.Read(got, 1, failure), 1u);
-  EXPECT_TRUE(reader.PushBack('w'));
+  EXPECT_TRUE(reader.Unread());
   EXPECT_EQ(reader.Position(), 0);
   ASSERT_EQ(reader.Read(got, 4, failure), 4u);
   EXPECT_EQ(std::string(got, 4), "wvpk");
-  // Another byte than the one read is what comes next, as with ungetc.
-  EXPECT_TRUE(reader.PushBack('K'));
-  ASSERT_EQ(reader.Read(got, 2, failure), 2u);
-  EXPECT_EQ(std::string(got, 2), "K ");
-  EXPECT_EQ(file.reads.size(), 2u);
+  EXPECT_EQ(file.reads.size(), 1u);
+  // Back over the start of the piece held: read again from the file.
+  ASSERT_EQ(reader.Read(got, 1, failure), 1u);
+  EXPECT_TRUE(reader.Unread());
+  EXPECT_TRUE(reader.Unread());
+  ASSERT_EQ(reader.Read(got, 3, failure), 3u);
+  EXPECT_EQ(std::string(got, 3), "k a");
+  EXPECT_EQ(file.reads.back().first, 3);
 }
 
 TEST(PieceReader, AFileThatGrowsOrShrinksWhileReadIsReadAsItIsThen) {
