@@ -45,9 +45,9 @@ OpenedToRead OpenFileToRead(std::u16string_view path);
 size_t ReadStreamAt(std::FILE* file, int64_t offset, void* data, size_t count,
                     std::u16string& failure);
 
-/// Whether the system holds all of the file of a stream opened to read in its cache; false when
-/// it cannot tell.
-bool StreamCached(std::FILE* file);
+/// The share (0 to 1) of the file of a stream opened to read that the system holds in its
+/// cache; 0 when it cannot tell.
+double StreamCachedShare(std::FILE* file);
 
 /// The bytes [offset, offset + length) of a stream opened to read were read and are not wanted
 /// again: the system need not keep them cached. Nothing read changes.

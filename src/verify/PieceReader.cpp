@@ -25,8 +25,8 @@ PieceReader::PieceReader(PieceSource& source, int64_t size, size_t pieceBytes)
       (static_cast<uint64_t>(std::max<int64_t>(size, 0)) / kBufferStep + 1) * kBufferStep;
   capacity_ = static_cast<size_t>(std::min<uint64_t>(std::max<size_t>(pieceBytes, 1), whole));
   buffer_.reset(new (std::nothrow) uint8_t[capacity_]);
-  // Pages someone may still want stay cached; a file only this check brought in is let go of.
-  keepCached_ = size <= 0 || source_.Cached();
+  // What someone else may still want stays cached; what only this check brought in is let go of.
+  keepCached_ = size <= 0 || source_.CachedShare() >= 0.5;
 }
 
 PieceReader::~PieceReader() { ReleaseHeld(); }

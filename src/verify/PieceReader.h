@@ -15,8 +15,8 @@ class PieceSource {
   /// Reads up to `count` bytes at `offset`. Fewer come back only at the end of the file or when
   /// reading fails; then `failure` receives the system's words for it.
   virtual size_t ReadAt(int64_t offset, void* data, size_t count, std::u16string& failure) = 0;
-  /// Whether the system holds all of the file in its cache.
-  virtual bool Cached() = 0;
+  /// The share (0 to 1) of the file that the system holds in its cache.
+  virtual double CachedShare() = 0;
   /// The bytes [offset, offset + length) were read and are not wanted again.
   virtual void Release(int64_t offset, int64_t length) = 0;
   /// The disk the file is on (0: unknown): pieces of one disk are read one after another.
@@ -34,8 +34,8 @@ inline constexpr size_t kPieceBytes = size_t{8} << 20;
 class PieceReader {
  public:
   /// `size`: the file's size when opened. A smaller file than a piece gets a buffer just larger
-  /// than itself, so that one read takes it whole. The pieces a file brought into the system's
-  /// cache are let go once read, unless the file was cached whole when opened.
+  /// than itself, so that one read takes it whole. Pieces are let go of from the system's cache
+  /// once read, unless half of the file or more was cached when opened (someone reads it).
   PieceReader(PieceSource& source, int64_t size, size_t pieceBytes = kPieceBytes);
   ~PieceReader();
   PieceReader(const PieceReader&) = delete;
@@ -54,7 +54,7 @@ class PieceReader {
  private:
   // Fills the buffer at the position; false when no byte came.
   bool Fill(std::u16string& failure);
-  // Lets go of the piece held, unless the file was cached when opened.
+  // Lets go of the piece held from the system's cache, unless the file was cached when opened.
   void ReleaseHeld();
 
   PieceSource& source_;

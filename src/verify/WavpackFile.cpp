@@ -55,7 +55,7 @@ struct OpenFile final : PieceSource {
     return reader ? reader(which, file, offset, data, count, failed)
                   : ReadStreamAt(file, offset, data, count, failed);
   }
-  bool Cached() override { return StreamCached(file); }
+  double CachedShare() override { return StreamCachedShare(file); }
   void Release(int64_t offset, int64_t length) override { ReleaseCached(file, offset, length); }
   uint64_t Volume() override { return StreamVolume(file); }
 };

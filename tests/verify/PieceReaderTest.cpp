@@ -33,14 +33,14 @@ class MemoryFile final : public PieceSource {
     std::copy_n(content.data() + (n ? offset : 0), n, static_cast<char*>(data));
     return n;
   }
-  bool Cached() override { return cached; }
+  double CachedShare() override { return cached; }
   void Release(int64_t offset, int64_t length) override { released.emplace_back(offset, length); }
   uint64_t Volume() override { return volume; }
 
   std::string content;
   uint64_t volume;
   std::optional<int64_t> failAt;
-  bool cached = false;
+  double cached = 0;                                  // the share of the file in the system's cache
   std::vector<std::pair<int64_t, size_t>> reads;      // offset, count asked
   std::vector<std::pair<int64_t, int64_t>> released;  // offset, length
 };
@@ -244,12 +244,17 @@ TEST(PieceReader, AFailedReadPassesOnItsBytesThenTheFailureWhereItStopped) {
 
 TEST(PieceReader, PiecesAreLetGoOfOnceReadUnlessTheFileWasCached) {
   using Ranges = std::vector<std::pair<int64_t, int64_t>>;
-  for (const bool cached : {false, true}) {
-    SCOPED_TRACE(cached ? "cached when opened" : "not cached");
-    // What is let go of: nothing when the file was cached.
-    const auto released = [cached](Ranges ranges) { return cached ? Ranges{} : ranges; };
+  const struct {
+    double cachedShare;  // when opened
+    bool kept;
+  } rows[] = {{0, false}, {0.4, false}, {0.5, true}, {0.99, true}, {1, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.cachedShare);
+    // What is let go of: nothing when the file stays cached.
+    const bool kept = row.kept;
+    const auto released = [kept](Ranges ranges) { return kept ? Ranges{} : ranges; };
     MemoryFile file(Numbered(70));
-    file.cached = cached;
+    file.cached = row.cachedShare;
     {
       PieceReader reader(file, 70, 32);
       std::u16string failure;
@@ -284,7 +289,7 @@ class SlowFile final : public PieceSource {
     std::fill_n(static_cast<char*>(data), count, 'x');
     return count;
   }
-  bool Cached() override { return true; }
+  double CachedShare() override { return 1; }
   void Release(int64_t, int64_t) override {}
   uint64_t Volume() override { return volume_; }
 

@@ -116,19 +116,21 @@ size_t ReadStreamAt(std::FILE* file, int64_t offset, void* data, size_t count,
   return done;
 }
 
-bool StreamCached(std::FILE* file) {
+double StreamCachedShare(std::FILE* file) {
   const int fd = ::fileno(file);
   struct stat st;
   const long page = ::sysconf(_SC_PAGESIZE);
-  if (::fstat(fd, &st) != 0 || st.st_size <= 0 || page <= 0) return false;
+  if (::fstat(fd, &st) != 0 || st.st_size <= 0 || page <= 0) return 0;
   const auto span = static_cast<size_t>(st.st_size);
   void* map = ::mmap(nullptr, span, PROT_READ, MAP_SHARED, fd, 0);
-  if (map == MAP_FAILED) return false;
+  if (map == MAP_FAILED) return 0;
   std::vector<unsigned char> resident((span + static_cast<size_t>(page) - 1) / page);
   const bool known = ::mincore(map, span, resident.data()) == 0;
   ::munmap(map, span);
-  return known && std::all_of(resident.begin(), resident.end(),
-                              [](unsigned char state) { return (state & 1) != 0; });
+  if (!known) return 0;
+  const auto cached = std::count_if(resident.begin(), resident.end(),
+                                    [](unsigned char state) { return (state & 1) != 0; });
+  return static_cast<double>(cached) / static_cast<double>(resident.size());
 }
 
 void ReleaseCached(std::FILE* file, int64_t offset, int64_t length) {

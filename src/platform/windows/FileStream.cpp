@@ -142,7 +142,7 @@ size_t ReadStreamAt(std::FILE* file, int64_t offset, void* data, size_t count,
 }
 
 // Files to read are opened with FILE_FLAG_SEQUENTIAL_SCAN, the cache's only hint for them.
-bool StreamCached(std::FILE*) { return false; }
+double StreamCachedShare(std::FILE*) { return 0; }
 
 void ReleaseCached(std::FILE*, int64_t, int64_t) {}
 

@@ -192,8 +192,8 @@ TEST(FileStream, WhatTheCacheHoldsAndWhichDiskAFileIsOn) {
   std::string got(bytes.size() + 10, '\0');
   std::u16string failure;
   ASSERT_EQ(ReadStreamAt(file, 0, got.data(), got.size(), failure), bytes.size());
-  EXPECT_TRUE(StreamCached(file)) << "all of it was just read";
-  EXPECT_FALSE(StreamCached(empty)) << "nothing to hold";
+  EXPECT_EQ(StreamCachedShare(file), 1.0) << "all of it was just read";
+  EXPECT_EQ(StreamCachedShare(empty), 0.0) << "nothing to hold";
   // Letting go of the cache is a hint: the bytes read are the same after it.
   ReleaseCached(file, 0, static_cast<int64_t>(bytes.size()));
   ASSERT_EQ(ReadStreamAt(file, 0, got.data(), got.size(), failure), bytes.size());
