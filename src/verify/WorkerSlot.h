@@ -27,7 +27,13 @@ struct WorkerSlot {
   WavpackContext* wavpack = nullptr;  // owning while a file is checked
   ReadReport reads;                   // what reading `wavpack`'s files met; goes with it
   Md5 md5;
-  bool hashed = false;  // written by the worker: `md5` holds this file's digest
+  /// Written by the main thread: hash the audio whatever the file's mode says.
+  bool hashAnyway = false;
+  /// Written by the worker: `md5` holds the digest of this file's audio, and the file stores one.
+  bool hashed = false;
+  /// Written by the worker: the library found a stored digest only while decoding (the first
+  /// block did not announce it) and the lossless audio was not hashed.
+  bool digestUnhashed = false;
   std::atomic<uint64_t> samplesDecoded{0};
   std::atomic<int32_t> state{Idle};
   /// Bumped whenever the idle worker has something to look at (a file, a stop request).
