@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "platform/Futex.h"
+#include "verify/CorrectionDamage.h"
 #include "verify/WorkerSlot.h"
 
 namespace {
@@ -284,6 +285,9 @@ void DecodeSlotFile(WorkerSlot& slot, DecodeBuffers& buffers,
   }
   if (hashing && reachedEnd && hash.layout.dsdBlocks)
     FinishDsdBlocks(hash, buffers.dsdBlocks_.get());
+  slot.badBlocksAlone = -1;
+  if (reachedEnd && chunk != 0)
+    LocateDamage(slot, buffers.samples_.get(), buffers.Values(), stopRequest);
   slot.state.store(Finished, std::memory_order_release);
   if (slot.finishedSignal != nullptr) {
     slot.finishedSignal->fetch_add(1, std::memory_order_release);

@@ -87,8 +87,8 @@ class DecodeBuffers {
 
 /// Decodes the slot's file from where it stands to its end (in the calls BlockReads plans), or
 /// until a stop is requested after a call: adds every decode call's count to `samplesDecoded`,
-/// feeds `md5` (reset first) when the file is hashed, then stores `Finished` with release ordering
-/// and wakes `finishedSignal`.
+/// feeds `md5` (reset first) when the file is hashed, looks for where a hybrid file's damage is
+/// (LocateDamage), then stores `Finished` with release ordering and wakes `finishedSignal`.
 void DecodeSlotFile(WorkerSlot& slot, DecodeBuffers& buffers, const std::atomic<bool>& stopRequest);
 
 /// Waits until the slot is `Running` (true) or a stop is requested (false, which wins). The stop

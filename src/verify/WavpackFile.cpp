@@ -46,7 +46,10 @@ std::FILE* FileOf(void* id) {
       OpenedToRead opened = OpenFileToRead(name);
       if (opened.outcome == OpenOutcome::Opened) {
         member->file = opened.file;
-        if (member->report) member->report->correctionOpened = true;
+        if (member->report) {
+          member->report->correctionOpened = true;
+          member->report->correctionPath = name;
+        }
         break;
       }
       if (opened.outcome == OpenOutcome::Refused) {
@@ -203,6 +206,30 @@ WavpackContext* OpenForCheck(std::u16string_view path, char (&openError)[256], R
     }
   }
   if (!context && openError[0] == '\0') SetError(openError, kCantOpen);
+  return context;
+}
+
+WavpackContext* OpenWithoutCorrection(std::u16string_view path, ReadReport* report,
+                                      StreamReader reader) {
+  if (report) *report = ReadReport{};
+  std::FILE* wv = OpenRegularFile(path, FileAccess::Read);
+  auto* wvFile = wv ? new (std::nothrow) OpenFile : nullptr;
+  if (!wvFile) {
+    if (wv) std::fclose(wv);
+    return nullptr;
+  }
+  wvFile->file = wv;
+  wvFile->reader = reader;
+  wvFile->report = report;
+  char error[80];
+  WavpackContext* context = WavpackOpenFileInputEx64(&fileReader, wvFile, nullptr, error,
+                                                     CheckOpenFlags() & ~OPEN_WVC, 0);
+  if (context) {
+    wvFile->opening = false;
+  } else {
+    if (wvFile->file) std::fclose(wvFile->file);
+    delete wvFile;
+  }
   return context;
 }
 

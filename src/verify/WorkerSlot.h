@@ -4,6 +4,7 @@
 // side's fields only after loading the state that hands them over (acquire).
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "platform/Cell.h"
 #include "platform/Md5.h"
@@ -26,8 +27,12 @@ struct WorkerSlot {
   bool digitShown = false;
   WavpackContext* wavpack = nullptr;  // owning while a file is checked
   ReadReport reads;                   // what reading `wavpack`'s files met; goes with it
+  std::u16string path;                // the checked file, set with `wavpack`
+  StreamReader reader = nullptr;      // how its files are read (null: as they are)
   Md5 md5;
   bool hashed = false;  // written by the worker: `md5` holds this file's digest
+  /// Written by the worker: the bad blocks of a hybrid file decoded alone (LocateDamage).
+  int32_t badBlocksAlone = -1;
   std::atomic<uint64_t> samplesDecoded{0};
   std::atomic<int32_t> state{Idle};
   /// Bumped whenever the idle worker has something to look at (a file, a stop request).

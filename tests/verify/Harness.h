@@ -32,6 +32,7 @@ struct Observed {
   bool finished = false;          // the slot reached Finished
   ReadReport reads;               // what reading the files met, as the slot has it at the verdict
   bool correctionUnused = false;  // CorrectionFileUnused
+  int badBlocksAlone = -1;        // the slot's, after the worker looked where the damage is
 };
 
 /// One worker thread serving one slot, as the check loop uses it.
@@ -79,6 +80,8 @@ class WorkerThread {
       return o;
     }
     o.opened = true;
+    slot_.path = DecodeBytes(pathBytes);
+    slot_.reader = reader;
     Start(context);
     o.finished = WaitFinished();
     if (!o.finished) return o;  // the context stays with the stuck worker
@@ -102,6 +105,7 @@ class WorkerThread {
     o.errors = WavpackGetNumErrors(context);
     o.reads = slot_.reads;
     o.correctionUnused = CorrectionFileUnused(context, slot_.reads);
+    o.badBlocksAlone = slot_.badBlocksAlone;
   }
 
  private:
