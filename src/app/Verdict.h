@@ -29,6 +29,8 @@ struct FileFacts {
   /// A hybrid file's correction file is there but the library did not take it, so only the
   /// lossy part was checked.
   bool correctionUnused = false;
+  /// Blocks that failed their checksum in the correction file (beside `badBlocks`, the file's).
+  int correctionBadBlocks = 0;
 };
 
 /// A problem of a bad file. A file's problems are reported in this order, each as one group
@@ -39,6 +41,7 @@ enum class Problem {
   CorrectionUnused,  ///< a hybrid file checked without its correction file, which is there
   WrongLength,
   BadBlocks,
+  CorrectionBadBlocks,
   Md5Unreadable,
   Md5Mismatch
 };
@@ -71,6 +74,13 @@ using ProblemLine = std::vector<LinePiece>;
 
 /// The lines of one of the verdict's problems, in order.
 std::vector<ProblemLine> ProblemLines(const Verdict& verdict, Problem problem);
+
+/// Which of a hybrid file's two files a problem is in.
+enum class Holder { File, CorrectionFile };
+
+/// The correction file holds its own bad blocks, and a digest that does not match when those
+/// are all the damage found; everything else is the file's.
+Holder HolderOf(const Verdict& verdict, Problem problem);
 
 /// The console's line for a file whose header gives no length (never listed).
 ProblemLine UnknownLengthLine();
