@@ -121,7 +121,8 @@ bool CheckRun::Loop() {
       int32_t state = slot.state.load(std::memory_order_acquire);
       if (state == Finished) {
         if (!Judge(slot)) return false;
-        state = Idle;
+        // Idle, or Running again for a second decode.
+        state = slot.state.load(std::memory_order_acquire);
       } else if (state == Running) {
         if (drawDue) {
           DrawLiveLine(console_, slot, HeaderCount(slot.wavpack), slot.startMark.ElapsedMs());
@@ -166,9 +167,7 @@ bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
   if (slot.thread == nullptr) {
     slot.thread = NamedThread::Create(FormatText(u"QBrook%d", index), DecodeWorker, &slot);
   }
-  // A worker that could not be started is tried again for every file of its slot.
-  const bool haveWorker =
-      slot.thread->GetState() != NamedThread::State::Stopped || slot.thread->Start();
+  const bool haveWorker = WorkerReady(slot);
 
   char openError[256] = {};
   slot.wavpack = OpenForCheck(path, openError, &slot.reads, hooks_.read);
@@ -186,11 +185,36 @@ bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
   slot.path = path;
   slot.reader = hooks_.read;
   slot.startMark.Restart();
+  slot.hashAnyway = false;
+  ++nextIndex_;
+  Decode(slot, haveWorker);
+  return true;
+}
+
+bool CheckRun::WorkerReady(WorkerSlot& slot) {
+  // A worker that could not be started is tried again for every file of its slot.
+  return slot.thread->GetState() != NamedThread::State::Stopped || slot.thread->Start();
+}
+
+void CheckRun::Decode(WorkerSlot& slot, bool haveWorker) {
   slot.samplesDecoded.store(0, std::memory_order_relaxed);
   slot.state.store(Running, std::memory_order_release);
   WakeWorker(slot);
-  ++nextIndex_;
   if (!haveWorker) CheckOnThisThread(slot);
+}
+
+bool CheckRun::DecodeHashed(WorkerSlot& slot, FileFacts& facts) {
+  const bool haveWorker = WorkerReady(slot);
+  WavpackCloseFile(slot.wavpack);
+  char openError[256] = {};
+  slot.wavpack = OpenForCheck(files_.PathAt(slot.fileIndex), openError, &slot.reads, hooks_.read);
+  if (slot.wavpack == nullptr) {
+    // Gone or changed since the first decode: the digest stays unchecked, which is no pass.
+    facts.readFailure = DisplaySafeText(FormatText(u"%S", openError));
+    return false;
+  }
+  slot.hashAnyway = true;
+  Decode(slot, haveWorker);
   return true;
 }
 
@@ -243,9 +267,9 @@ FileFacts CheckRun::FactsOf(WorkerSlot& slot) {
   facts.headerSamples = HeaderCount(slot.wavpack);
   facts.decodedSamples = slot.samplesDecoded.load(std::memory_order_relaxed);
   // A hybrid file decoded alone too tells the damage in its correction file from its own.
-  const BadBlockShares shares =
-      ShareBadBlocks(WavpackGetNumErrors(slot.wavpack),
-                     slot.reads.correctionPath.empty() ? -1 : slot.badBlocksAlone);
+  const BadBlockShares shares = ShareBadBlocks(
+      WavpackGetNumErrors(slot.wavpack), slot.failed,
+      slot.failedAlone && !slot.reads.correctionPath.empty() ? &*slot.failedAlone : nullptr);
   facts.badBlocks = shares.file;
   facts.correctionBadBlocks = shares.correction;
   // Last, as reading the stored digest above may itself fail.
@@ -255,11 +279,17 @@ FileFacts CheckRun::FactsOf(WorkerSlot& slot) {
   facts.readFailure = shown(slot.reads.fileFailure);
   facts.correctionReadFailure = shown(slot.reads.correctionFailure);
   facts.correctionUnused = CorrectionFileUnused(slot.wavpack, slot.reads);
+  facts.missingAtStart = slot.reads.start.firstIndex;
+  facts.startIndexDamaged = slot.reads.start.indexDamaged;
   return facts;
 }
 
 bool CheckRun::Judge(WorkerSlot& slot) {
-  const Verdict verdict = JudgeFile(FactsOf(slot));
+  FileFacts facts = FactsOf(slot);
+  // A stored digest that only the file's end showed is compared all the same: the file is
+  // decoded once more, hashed, and judged then.
+  if (slot.digestUnhashed && !slot.hashAnyway && DecodeHashed(slot, facts)) return true;
+  const Verdict verdict = JudgeFile(facts);
   DrawVerdictMark(console_, slot.linePos, verdict.Bad());
   int32_t row = slot.linePos.row + 1;
   if (!verdict.lengthKnown) ShowProblemLine(row, UnknownLengthLine());

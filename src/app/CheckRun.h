@@ -51,6 +51,13 @@ class CheckRun {
  private:
   bool AnySlotBusy() const;
   bool Assign(WorkerSlot& slot, uint32_t index);
+  /// Whether the slot's worker thread runs (started now when it is not).
+  bool WorkerReady(WorkerSlot& slot);
+  /// Hands the slot's open file to its worker (or, without one, decodes it here).
+  void Decode(WorkerSlot& slot, bool haveWorker);
+  /// Opens the finished slot's file again and has it decoded once more, hashed. False when it
+  /// cannot be opened again: `facts` then say why.
+  bool DecodeHashed(WorkerSlot& slot, FileFacts& facts);
   /// A file that cannot be checked: "Couldn't open!" and the reason under its line and in the
   /// list, counted bad.
   bool ReportOpenFailure(const std::u16string& path, std::u16string_view why);

@@ -27,6 +27,11 @@ Verdict JudgeFile(const FileFacts& facts) {
     verdict.problems.push_back(Problem::ReadFailed);
   }
   if (facts.correctionUnused) verdict.problems.push_back(Problem::CorrectionUnused);
+  if (facts.startIndexDamaged) {
+    verdict.problems.push_back(Problem::BadStartIndex);
+  } else if (facts.missingAtStart != 0) {
+    verdict.problems.push_back(Problem::LostStart);
+  }
   if (verdict.lengthKnown && facts.decodedSamples != facts.headerSamples) {
     verdict.problems.push_back(Problem::WrongLength);
   }
@@ -59,6 +64,16 @@ std::vector<ProblemLine> ProblemLines(const Verdict& verdict, Problem problem) {
     case Problem::CorrectionUnused:
       return {{{Emphasis::Alarm, u"Couldn't use correction file  "},
                {Emphasis::Detail, u"(lossless audio not verified)."}}};
+    case Problem::LostStart:
+      return {
+          {{Emphasis::Alarm, u"Audio missing at the start  "},
+           {Emphasis::Detail,
+            FormatText(u"(%s frames).", GroupedNumber(static_cast<int64_t>(f.missingAtStart)))}}};
+    case Problem::BadStartIndex:
+      return {
+          {{Emphasis::Alarm, u"First block's frame number damaged  "},
+           {Emphasis::Detail, FormatText(u"(%s instead of 0).",
+                                         GroupedNumber(static_cast<int64_t>(f.missingAtStart)))}}};
     case Problem::WrongLength: {
       const bool smaller = f.decodedSamples < f.headerSamples;
       return {

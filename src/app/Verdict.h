@@ -29,6 +29,11 @@ struct FileFacts {
   /// A hybrid file's correction file is there but the library did not take it, so only the
   /// lossy part was checked.
   bool correctionUnused = false;
+  /// Samples per channel before the first block the library found: the file lost its start.
+  uint64_t missingAtStart = 0;
+  /// The first block's index is damaged rather than audio lost before it (the next block goes
+  /// on as if the first began at 0); `missingAtStart` is then what that index says.
+  bool startIndexDamaged = false;
   /// Blocks that failed their checksum in the correction file (beside `badBlocks`, the file's).
   int correctionBadBlocks = 0;
 };
@@ -39,6 +44,8 @@ struct FileFacts {
 enum class Problem {
   ReadFailed,        ///< a line for the file and one for its correction file, as they failed
   CorrectionUnused,  ///< a hybrid file checked without its correction file, which is there
+  LostStart,         ///< audio before the first block the library found is missing
+  BadStartIndex,     ///< the first block says it starts elsewhere than at the file's start
   WrongLength,
   BadBlocks,
   CorrectionBadBlocks,
@@ -56,9 +63,9 @@ struct Verdict {
 /// "" for 1, else "s".
 const char16_t* PluralSuffix(int64_t n);
 
-/// Judges a file: a read that failed, a correction file that was not used, a known length that
-/// differs from the decoded one, any bad block, a stored digest that cannot be read or differs
-/// from the computed one each make it bad.
+/// Judges a file: a read that failed, a correction file that was not used, a lost start or a
+/// damaged first block index, a known length that differs from the decoded one, any bad block, a
+/// stored digest that cannot be read or differs from the computed one each make it bad.
 Verdict JudgeFile(const FileFacts& facts);
 
 /// How a piece of a line is shown (the console gives each its colour).

@@ -245,7 +245,11 @@ void DecodeSlotFile(WorkerSlot& slot, DecodeBuffers& buffers,
                     const std::atomic<bool>& stopRequest) {
   WavpackContext* wpc = slot.wavpack;
   const int mode = WavpackGetMode(wpc);
-  const bool hashing = (mode & MODE_MD5) && (mode & MODE_LOSSLESS);
+  // The first block announces a stored digest. A file that lost its start may keep the digest
+  // at its end all the same, so it is hashed too.
+  const bool lossless = (mode & MODE_LOSSLESS) != 0;
+  const bool hashing =
+      lossless && ((mode & MODE_MD5) || slot.reads.start.firstIndex != 0 || slot.hashAnyway);
   const int channels = WavpackGetNumChannels(wpc);
   const uint32_t chunk = buffers.Ok() ? DecodeChunkFrames(channels, buffers.Values()) : 0;
   FileHash hash{&slot.md5, Md5LayoutFor(WavpackGetBytesPerSample(wpc), WavpackGetQualifyMode(wpc)),
@@ -263,16 +267,17 @@ void DecodeSlotFile(WorkerSlot& slot, DecodeBuffers& buffers,
     }
   }
   if (channels > kMaxBlockedChannels) hash.layout.dsdBlocks = false;
-  slot.hashed = hashing;
   if (hashing) slot.md5.Reset();
 
   // A worker without its buffers decodes nothing, so the file is reported short, never good.
   bool reachedEnd = chunk == 0;
   int32_t* values = buffers.samples_.get();
   BlockReads reads(chunk);
+  slot.failed = FailedCalls{};
+  slot.failed.Note(wpc, 0);
   while (!reachedEnd) {
     const uint32_t n = WavpackUnpackSamples(wpc, values, reads.Next());
-    slot.samplesDecoded.fetch_add(n, std::memory_order_relaxed);
+    slot.failed.Note(wpc, slot.samplesDecoded.fetch_add(n, std::memory_order_relaxed));
     if (n == 0) {
       reachedEnd = true;
     } else {
@@ -285,8 +290,13 @@ void DecodeSlotFile(WorkerSlot& slot, DecodeBuffers& buffers,
   }
   if (hashing && reachedEnd && hash.layout.dsdBlocks)
     FinishDsdBlocks(hash, buffers.dsdBlocks_.get());
-  slot.badBlocksAlone = -1;
-  if (reachedEnd && chunk != 0)
+  // Metadata read while decoding (the last block's) may have brought the digest to light.
+  const bool stored = (WavpackGetMode(wpc) & MODE_MD5) != 0;
+  slot.hashed = hashing && stored;
+  slot.digestUnhashed = !hashing && lossless && stored && reachedEnd;
+  // A file decoded again, hashed, is looked at then.
+  slot.failedAlone.reset();
+  if (reachedEnd && chunk != 0 && !slot.digestUnhashed)
     LocateDamage(slot, buffers.samples_.get(), buffers.Values(), stopRequest);
   slot.state.store(Finished, std::memory_order_release);
   if (slot.finishedSignal != nullptr) {

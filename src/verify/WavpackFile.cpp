@@ -123,6 +123,21 @@ int Close(void* id) {
 WavpackStreamReader64 fileReader = {ReadBytes,    WriteBytes, GetPos,  SetPosAbs,    SetPosRel,
                                     PushBackByte, GetLength,  CanSeek, TruncateHere, Close};
 
+// Where the audio begins, read through the library's own reader; the read position is put back
+// where the library left it.
+FileStart StartOf(OpenFile* wv, bool knownGood) {
+  const int64_t resume = fileReader.get_pos(wv);
+  const FileStart start = FindFileStart(
+      [wv](uint64_t offset, void* data, size_t count) -> size_t {
+        if (fileReader.set_pos_abs(wv, static_cast<int64_t>(offset)) != 0) return 0;
+        const int32_t n = fileReader.read_bytes(wv, data, static_cast<int32_t>(count));
+        return n > 0 ? static_cast<size_t>(n) : 0;
+      },
+      knownGood);
+  fileReader.set_pos_abs(wv, resume);
+  return start;
+}
+
 void SetError(char (&openError)[256], const std::string& text) {
   const size_t n = std::min(text.size(), sizeof openError - 1);
   std::memcpy(openError, text.data(), n);
@@ -206,6 +221,8 @@ WavpackContext* OpenForCheck(std::u16string_view path, char (&openError)[256], R
     }
   }
   if (!context && openError[0] == '\0') SetError(openError, kCantOpen);
+  if (context && report && WavpackGetVersion(context) >= 4)
+    report->start = StartOf(wvFile, WavpackGetNumErrors(context) == 0);
   return context;
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "verify/FileStart.h"
+
 typedef struct WavpackContext WavpackContext;
 
 /// The flags every check opens a file with: its correction file, the digests of sources other
@@ -32,6 +34,8 @@ struct ReadReport {
   std::optional<std::u16string> fileFailure;
   /// The same for the correction file.
   std::optional<std::u16string> correctionFailure;
+  /// Where the file's audio begins, read once the library has opened it.
+  FileStart start;
 };
 
 /// Which of a check's files a read is of.

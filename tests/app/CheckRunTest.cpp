@@ -209,6 +209,54 @@ TEST(CheckLoop, ReadFailuresAndUnusedCorrectionFilesAreProblemsOfTheirFile) {
                                             "audio not verified).\n"));
 }
 
+// Reads files as they are, and removes one named "vanishing.wv" when a read first meets its end.
+size_t VanishingRead(CheckedStream which, std::FILE* file, void* data, size_t count,
+                     std::u16string& failure) {
+  const size_t n = ReadStream(file, data, count, failure);
+  char target[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(::fileno(file));
+  const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+  const std::string path = length > 0 ? std::string(target, length) : "";
+  if (which == CheckedStream::File && n < count && path.ends_with("/vanishing.wv"))
+    ::unlink(path.c_str());
+  return n;
+}
+
+TEST(CheckLoop, ADigestStoredOnlyAtTheEndIsComparedAfterASecondDecode) {
+  // Files that store a digest without announcing it in their first block: the worker learns of
+  // it only at the end, so the file is decoded once more, hashed, before it is judged.
+  fixtures::TempDir dir;
+  std::string error;
+  fixtures::Expected e;
+  fixtures::EncodeSpec unannounced;
+  unannounced.announceMd5 = false;
+  for (const char* name : {"/right.wv", "/vanishing.wv"}) {
+    ASSERT_TRUE(fixtures::WriteWavpack(dir.path() + name, {}, unannounced, &e, &error)) << error;
+  }
+  unannounced.wrongMd5 = true;
+  ASSERT_TRUE(fixtures::WriteWavpack(dir.path() + "/wrong.wv", {}, unannounced, &e, &error))
+      << error;
+
+  for (const uint32_t processors : {2u, 1u}) {
+    SCOPED_TRACE(processors);
+    Harness h(processors);
+    h.hooks.check.read = VanishingRead;
+    EXPECT_EQ(RunQuillbrook(h.console, {DecodeBytes(dir.path())}, h.hooks), kExitOk);
+    const auto rows = h.Rows();
+    EXPECT_THAT(rows, testing::Contains(testing::EndsWith(":  right.wv  OK")));
+    EXPECT_THAT(RowsUnder(rows, "wrong.wv"),
+                testing::ElementsAre(testing::StartsWith("md5: "), testing::StartsWith("data: "),
+                                     "Data didn't match stored MD5 hash."));
+    // Gone before its digest could be compared: no pass.
+    EXPECT_THAT(RowsUnder(rows, "vanishing.wv"),
+                testing::ElementsAre("Couldn't read file  (can't open file)."));
+    EXPECT_THAT(rows, testing::Contains("* 2 files are bad."));
+    unannounced.wrongMd5 = false;
+    ASSERT_TRUE(fixtures::WriteWavpack(dir.path() + "/vanishing.wv", {}, unannounced, &e, &error))
+        << error;
+  }
+}
+
 TEST(CheckLoop, FolderHeadersTellFoldersApartByTheirExactName) {
   fixtures::TempDir dir;
   std::string error;

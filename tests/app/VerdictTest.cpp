@@ -191,6 +191,39 @@ TEST(VerdictTest, ProblemsComeInOrderWithTheirCountsAndDigests) {
        false,
        {Problem::BadBlocks},
        {"# File has 1 bad block."}},
+      {"a lost start alone: no digest, length and checksums agree",
+       with([](FileFacts& f) {
+         f.hashed = false;
+         f.missingAtStart = 11025;
+       }),
+       true,
+       {Problem::LostStart},
+       {"# Audio missing at the start  (11,025 frames)."}},
+      {"a lost start explains what follows it",
+       with([](FileFacts& f) {
+         f.readFailure = u"input/output error";
+         f.missingAtStart = 4096;
+         f.headerSamples = kUnknownSampleCount;
+         f.badBlocks = 1;
+         f.computed = kOther;
+       }),
+       false,
+       {Problem::ReadFailed, Problem::LostStart, Problem::BadBlocks, Problem::Md5Mismatch},
+       {"# Couldn't read file  (input/output error).",
+        "# Audio missing at the start  (4,096 frames).", "# File has 1 bad block.",
+        "#   md5: 7aedc9d27cacead3febb520f17f85329", "#  data: f19a26574c3969b7447e470b73aef372",
+        "# Data didn't match stored MD5 hash."}},
+      {"a damaged first index is no lost audio",
+       with([](FileFacts& f) {
+         f.missingAtStart = 1048576;
+         f.startIndexDamaged = true;
+         f.decodedSamples = 22050;
+         f.badBlocks = 2;
+       }),
+       true,
+       {Problem::BadStartIndex, Problem::WrongLength, Problem::BadBlocks},
+       {"# First block's frame number damaged  (1,048,576 instead of 0).",
+        "# File smaller than expected  (22,050 < 264,600 frames).", "# File has 2 bad blocks."}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -220,9 +253,14 @@ TEST(VerdictTest, LinesCarryTheirEmphasis) {
   f = Good();
   f.readFailure = u"input/output error";
   f.correctionUnused = true;
+  f.missingAtStart = 1;
   const Verdict access = JudgeFile(f);
-  for (const Problem problem : {Problem::ReadFailed, Problem::CorrectionUnused}) {
-    const std::vector<ProblemLine> lines = ProblemLines(access, problem);
+  f.startIndexDamaged = true;
+  const Verdict damagedIndex = JudgeFile(f);
+  for (const auto& [verdict, problem] :
+       {std::pair{&access, Problem::ReadFailed}, std::pair{&access, Problem::CorrectionUnused},
+        std::pair{&access, Problem::LostStart}, std::pair{&damagedIndex, Problem::BadStartIndex}}) {
+    const std::vector<ProblemLine> lines = ProblemLines(*verdict, problem);
     ASSERT_EQ(lines.size(), 1u);
     ASSERT_EQ(lines[0].size(), 2u);
     EXPECT_EQ(lines[0][0].emphasis, Emphasis::Alarm);

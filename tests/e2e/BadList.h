@@ -56,7 +56,7 @@ enum class Tail { Whole, MayBeCut };
 // Empty when `problems` is a record's complete problem groups in the list's order; otherwise
 // what is wrong. The MD5 mismatch is one group of three lines, the open failure one of two, a
 // folder that could not be searched one of one, the read failures one of a line for the file
-// and one for its correction file, either or both.
+// and one for its correction file, either or both; a damaged start one of one.
 inline std::string GroupFault(const std::vector<std::string>& problems, Tail tail = Tail::Whole) {
   static const std::regex frames(
       R"(# File (smaller|larger) than expected  \([0-9,]+ [<>] [0-9,]+ frames\)\.)");
@@ -68,6 +68,9 @@ inline std::string GroupFault(const std::vector<std::string>& problems, Tail tai
   static const std::regex folder(R"(# Couldn't search folder \(.+\)\.)");
   static const std::regex unread(R"(# Couldn't read file  \(.+\)\.)");
   static const std::regex unreadCorrection(R"(# Couldn't read correction file  \(.+\)\.)");
+  static const std::regex lostStart(R"(# Audio missing at the start  \([0-9,]+ frames\)\.)");
+  static const std::regex startIndex(
+      R"(# First block's frame number damaged  \([0-9,]+ instead of 0\)\.)");
   size_t i = 0;
   auto next = [&](const std::regex& r) {
     return i < problems.size() && std::regex_match(problems[i], r);
@@ -89,6 +92,7 @@ inline std::string GroupFault(const std::vector<std::string>& problems, Tail tai
         problems[i] == "# Couldn't use correction file  (lossless audio not verified).") {
       ++i;
     }
+    if (next(lostStart) || next(startIndex)) ++i;
     if (next(frames)) ++i;
     if (next(blocks)) ++i;
     if (next(correctionBlocks)) ++i;

@@ -220,21 +220,34 @@ TEST_F(CorrectionFileTest, WhatStandsWhereTheCorrectionFileWouldBe) {
   }
 }
 
-TEST(ShareBadBlocks, WhatFailsAloneIsTheFilesTheRestTheCorrectionFiles) {
+TEST(ShareBadBlocks, WhereTheFileFailsAloneIsTheFilesTheRestTheCorrectionFiles) {
+  const auto calls = [](std::vector<uint64_t> at) {
+    FailedCalls f;
+    f.at = std::move(at);
+    f.counted = static_cast<int>(f.at.size());
+    return f;
+  };
   struct Row {
-    int withCorrection, alone, file, correction;
+    const char* what;
+    std::vector<uint64_t> with, alone;
+    int file, correction;
   } rows[] = {
-      {3, 0, 0, 3},   // only the correction file is damaged
-      {2, 2, 2, 0},   // only the file
-      {3, 1, 1, 2},   // both, in other blocks
-      {1, 2, 1, 0},   // never more than was seen with the correction file
-      {2, -1, 2, 0},  // not decoded alone: all are the file's, as before
-      {0, -1, 0, 0},
+      {"only the correction file", {4096, 90112}, {}, 0, 2},
+      {"only the file", {4096, 90112}, {4096, 90112}, 2, 0},
+      {"both, in other blocks", {4096, 50000, 90112}, {50000}, 1, 2},
+      // A duplicated block of the file also throws its correction file out of step there.
+      {"the file's damage costs its correction block", {4096, 4096}, {4096}, 2, 0},
+      {"counted while opening", {0, 0}, {0}, 2, 0},
   };
   for (const Row& r : rows) {
-    const BadBlockShares shares = ShareBadBlocks(r.withCorrection, r.alone);
-    EXPECT_EQ(shares.file, r.file) << r.withCorrection << " " << r.alone;
-    EXPECT_EQ(shares.correction, r.correction) << r.withCorrection << " " << r.alone;
+    SCOPED_TRACE(r.what);
+    const FailedCalls with = calls(r.with);
+    const FailedCalls alone = calls(r.alone);
+    const BadBlockShares shares = ShareBadBlocks(with.counted, with, &alone);
+    EXPECT_EQ(shares.file, r.file);
+    EXPECT_EQ(shares.correction, r.correction);
+    // Not decoded alone: all are the file's, as before.
+    EXPECT_EQ(ShareBadBlocks(with.counted, with, nullptr).file, with.counted);
   }
 }
 
@@ -293,8 +306,10 @@ TEST_F(CorrectionFileTest, DamageIsTracedToTheFileThatHoldsIt) {
       ASSERT_TRUE(o.mode & MODE_WVC);
       EXPECT_EQ(o.errors != 0, row.file || row.correction);
       // Decoded alone only when there is damage to place.
-      EXPECT_EQ(o.badBlocksAlone >= 0, o.errors != 0);
-      const BadBlockShares shares = ShareBadBlocks(o.errors, o.badBlocksAlone);
+      EXPECT_EQ(o.failedAlone.has_value(), o.errors != 0);
+      EXPECT_EQ(o.failed.at.size(), static_cast<size_t>(o.errors));
+      const BadBlockShares shares =
+          ShareBadBlocks(o.errors, o.failed, o.failedAlone ? &*o.failedAlone : nullptr);
       EXPECT_EQ(shares.file != 0, row.file);
       EXPECT_EQ(shares.correction != 0, row.correction);
 

@@ -24,7 +24,7 @@ bool JudgedBad(const Observed& o) {
   const bool countKnown = o.headerSamples != -1;
   const bool md5Bad = o.md5Check && (!o.md5Readable || std::memcmp(o.computed, o.stored, 16) != 0);
   return (countKnown && static_cast<int64_t>(o.decodedSamples) != o.headerSamples) ||
-         o.errors != 0 || md5Bad;
+         o.errors != 0 || md5Bad || o.reads.start.firstIndex != 0;
 }
 
 void ExpectInputs(const std::string& name, const Expected& e, const Observed& o) {
@@ -35,6 +35,8 @@ void ExpectInputs(const std::string& name, const Expected& e, const Observed& o)
   EXPECT_EQ(o.headerSamples, e.headerSamples);
   EXPECT_EQ(o.decodedSamples, static_cast<uint64_t>(e.decodedSamples));
   EXPECT_EQ(o.errors != 0, e.blockErrors) << o.errors << " errors";
+  EXPECT_EQ(o.reads.start.firstIndex, static_cast<uint64_t>(e.missingAtStart));
+  EXPECT_EQ(o.reads.start.indexDamaged, e.startIndexDamaged);
   if (e.md5Check) {
     EXPECT_EQ(o.md5Readable, e.md5Readable);
     if (e.md5Readable) {
@@ -249,6 +251,85 @@ TEST_F(DecodeWorkerTest, UnhashedFilesAreStillDecodedCompletely) {
     uint8_t digest[16];
     worker.slot().md5.Finish(digest);
     EXPECT_EQ(Hex(digest), "ea82410c7a9991816b5eeeebe195e20a");  // MD5 of "mark" alone
+  }
+}
+
+TEST_F(DecodeWorkerTest, DamagedStartsGiveTheirInputs) {
+  // Each start, with and without a stored digest and with an unknown length: where the audio
+  // begins, what the library makes of the rest, and a digest compared whenever one is stored.
+  struct Variant {
+    const char* name;
+    bool storeMd5;
+    bool unknownLength;
+  };
+  const Variant variants[] = {
+      {"md5", true, false}, {"no-md5", false, false}, {"no-md5-unknown-length", false, true}};
+  const std::pair<fixtures::Damage, const char*> damages[] = {
+      {fixtures::Damage::ZeroHeader, "zeroed-header"},
+      {fixtures::Damage::DropFirstBlock, "dropped-first-block"},
+      {fixtures::Damage::ForeignFirstBlock, "foreign-first-block"},
+      {fixtures::Damage::DamagedFirstIndex, "damaged-first-index"}};
+  WorkerThread worker;
+  for (const auto& [damage, damageName] : damages) {
+    for (const Variant& v : variants) {
+      const std::string name = std::string(damageName) + "-" + v.name;
+      fixtures::AudioSpec audio;
+      audio.frames = 4096 * 5 + 1000;
+      fixtures::EncodeSpec encode;
+      encode.blockSamples = 4096;
+      encode.damage = damage;
+      encode.storeMd5 = v.storeMd5;
+      encode.unknownLength = v.unknownLength;
+      Expected e;
+      std::string error;
+      const std::string path = Dir() + "/" + name + ".wv";
+      ASSERT_TRUE(fixtures::WriteWavpack(path, audio, encode, &e, &error)) << name << ": " << error;
+      const Observed o = worker.Check(path);
+      ExpectInputs(name, e, o);
+      if (v.storeMd5) {
+        // Hashed although the announcement went with the first block.
+        EXPECT_TRUE(worker.slot().hashed) << name;
+        EXPECT_FALSE(worker.slot().digestUnhashed) << name;
+      }
+      if (!verifytest::HaveWvunpack()) continue;
+      const verifytest::WvunpackResult peer = verifytest::RunWvunpack(path);
+      ASSERT_TRUE(peer.ran);
+      if (o.md5Check) {
+        EXPECT_EQ(Hex(o.computed), peer.unpacked) << name << peer.output;
+      }
+      // Whatever the peer fails is bad here too.
+      if (peer.exitCode != 0) {
+        EXPECT_TRUE(JudgedBad(o)) << name << peer.output;
+      }
+    }
+  }
+}
+
+TEST_F(DecodeWorkerTest, ADigestAnnouncedNowhereIsFlaggedAndHashedWhenAsked) {
+  // An encoder may store a digest at the end without announcing it in the first block: the
+  // worker learns of it only when the decode is over, and says so; asked to, it hashes anyway.
+  for (const bool wrong : {false, true}) {
+    SCOPED_TRACE(wrong ? "wrong digest" : "right digest");
+    fixtures::EncodeSpec encode;
+    encode.announceMd5 = false;
+    encode.wrongMd5 = wrong;
+    Expected e;
+    std::string error;
+    const std::string path = Dir() + "/unannounced-" + std::to_string(wrong) + ".wv";
+    ASSERT_TRUE(fixtures::WriteWavpack(path, fixtures::AudioSpec{}, encode, &e, &error)) << error;
+    WorkerThread worker;
+    Observed o = worker.Check(path);
+    EXPECT_TRUE(o.md5Check);
+    EXPECT_FALSE(worker.slot().hashed);
+    EXPECT_TRUE(worker.slot().digestUnhashed);
+
+    worker.slot().hashAnyway = true;
+    o = worker.Check(path);
+    EXPECT_TRUE(worker.slot().hashed);
+    EXPECT_FALSE(worker.slot().digestUnhashed);
+    ASSERT_TRUE(o.md5Readable);
+    EXPECT_EQ(Hex(o.computed), Hex(e.sourceDigest));
+    EXPECT_EQ(Hex(o.stored) == Hex(o.computed), !wrong);
   }
 }
 

@@ -32,7 +32,8 @@ struct Observed {
   bool finished = false;          // the slot reached Finished
   ReadReport reads;               // what reading the files met, as the slot has it at the verdict
   bool correctionUnused = false;  // CorrectionFileUnused
-  int badBlocksAlone = -1;        // the slot's, after the worker looked where the damage is
+  FailedCalls failed;             // where the worker met failed blocks
+  std::optional<FailedCalls> failedAlone;  // the same decoded alone, when it looked
 };
 
 /// One worker thread serving one slot, as the check loop uses it.
@@ -105,7 +106,8 @@ class WorkerThread {
     o.errors = WavpackGetNumErrors(context);
     o.reads = slot_.reads;
     o.correctionUnused = CorrectionFileUnused(context, slot_.reads);
-    o.badBlocksAlone = slot_.badBlocksAlone;
+    o.failed = slot_.failed;
+    o.failedAlone = slot_.failedAlone;
   }
 
  private:
