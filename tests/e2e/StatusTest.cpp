@@ -40,6 +40,8 @@ TEST(Status, RunsThatEndTellByTheirStatusAndSayWhyOnStandardError) {
   const std::string lib = library.lib;
   const std::string missing = library.dir.path() + "/missing";
   const std::string noTmp = library.dir.path() + "/no-tmp";
+  // Where the list of several paths goes.
+  const std::string tmp = "TMPDIR=" + library.dir.path();
   struct Row {
     const char* what;
     RunOptions run;
@@ -80,14 +82,14 @@ TEST(Status, RunsThatEndTellByTheirStatusAndSayWhyOnStandardError) {
        true},
       {"bad files found", {.args = {lib}}, 0, "", "* 2 files are bad.", "check out", true},
       {"several paths, one bad file",
-       {.args = {lib + "/int16.wv", lib + "/truncated.wv"}},
+       {.args = {lib + "/int16.wv", lib + "/truncated.wv"}, .env = {tmp}},
        0,
        "",
        "* 1 file is bad.",
        "check out",
        false},
       {"several paths, all good",
-       {.args = {lib + "/int16.wv", lib + "/int16.wv"}},
+       {.args = {lib + "/int16.wv", lib + "/int16.wv"}, .env = {tmp}},
        0,
        "",
        " All files check out.",
