@@ -4,6 +4,7 @@
 #include "platform/ConsoleText.h"
 #include "platform/FileStream.h"
 #include "platform/Paths.h"
+#include "platform/SystemConventions.h"
 
 namespace {
 
@@ -16,7 +17,10 @@ constexpr int kFallbackTries = 16;
 BadFileList::~BadFileList() { Close(); }
 
 bool BadFileList::Create(std::u16string_view folder) {
-  if (CreateAt(JoinPath(folder, u"BadFiles.txt"), false)) return true;
+  return CreateAt(JoinPath(folder, u"BadFiles.txt"), false) || CreateInTemporaryFolder();
+}
+
+bool BadFileList::CreateInTemporaryFolder() {
   for (int i = 0; i < kFallbackTries; ++i) {
     if (CreateAt(FallbackBadListPath(), true)) return true;
   }
@@ -26,7 +30,9 @@ bool BadFileList::Create(std::u16string_view folder) {
 bool BadFileList::CreateAt(const std::u16string& path, bool exclusive) {
   Close();
   path_ = path;
-  file_ = OpenRegularFile(path, exclusive ? FileAccess::CreateNew : FileAccess::CreateOrEmpty);
+  failure_.clear();
+  file_ = OpenRegularFile(path, exclusive ? FileAccess::CreateNew : FileAccess::CreateOrEmpty,
+                          &failure_);
   if (file_ == nullptr) return false;
   // Room for the longest path and a whole problem group, so that nothing reaches the disk
   // before the group's own commit.
@@ -44,14 +50,14 @@ bool BadFileList::StartRecord(std::u16string_view path) {
   for (char16_t& ch : shown) {
     if (IsControlChar(ch)) ch = u'?';
   }
-  return Put(PathBytes(shown) + "\r\n");
+  return Put(PathBytes(shown) + TextLineEnd());
 }
 
 bool BadFileList::WriteText(std::u16string_view text) {
   std::string bytes;
   for (char16_t ch : text) {
     if (ch == u'\n') {
-      bytes += "\r\n";
+      bytes += TextLineEnd();
     } else {
       bytes += static_cast<char>(ch < 0x80 ? ch : u'?');
     }

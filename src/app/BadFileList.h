@@ -1,8 +1,8 @@
 #pragma once
 // The bad-file list from its creation to its end: "BadFiles.txt" in the checked folder, else a
 // new file under a free name in the temporary folder; one record per bad file (its path, then
-// "#" problem lines) with CR LF line ends, every problem group committed to the disk before
-// the run goes on; closed at the end, or deleted when every file passed.
+// "#" problem lines) with the system's line ends (TextLineEnd), every problem group committed to
+// the disk before the run goes on; closed at the end, or deleted when every file passed.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -23,8 +23,12 @@ class BadFileList {
   /// followed and nothing but a regular file is opened, so a planted link or FIFO cannot make
   /// the run overwrite or wait. False when no list could be created.
   bool Create(std::u16string_view folder);
+  /// Creates the list under a free name in the temporary folder, as Create's fallback does.
+  bool CreateInTemporaryFolder();
   /// The list's path; after a failed Create, the last one tried.
   const std::u16string& Path() const { return path_; }
+  /// After a failed Create, the system's words for why the last path tried failed.
+  const std::u16string& Failure() const { return failure_; }
   bool IsOpen() const { return file_ != nullptr; }
 
   /// Starts a bad file's record: its path as its own line. Control characters (C0, DEL, C1)
@@ -48,11 +52,13 @@ class BadFileList {
  private:
   bool CreateAt(const std::u16string& path, bool exclusive);
   bool Put(const std::string& bytes);
-  /// Program text; each "\n" is written as CR LF and anything beyond ASCII as "?".
+  /// Program text; each "\n" is written as the system's line end and anything beyond ASCII
+  /// as "?".
   bool WriteText(std::u16string_view text);
   /// Writes the buffered lines through to the disk; false when that fails.
   bool Commit();
 
   std::FILE* file_ = nullptr;
   std::u16string path_;
+  std::u16string failure_;
 };

@@ -18,6 +18,7 @@
 #include "support/system/NamedThread.h"
 #include "support/text/Format.h"
 #include "support/text/NumberText.h"
+#include "verify/CorrectionDamage.h"
 #include "verify/DecodeWorker.h"
 #include "verify/WavpackFile.h"
 
@@ -57,6 +58,7 @@ CheckRun::CheckRun(Console& console, const FileFinder& files, BadFileList& badLi
       slots_(new WorkerSlot[slotCount]),
       nextLinePos_(console.CursorPosition()) {
   for (uint32_t i = 0; i < slotCount_; ++i) slots_[i].finishedSignal = &finishedSignal_;
+  KeepInterruptNote();
 }
 
 CheckRun::~CheckRun() {
@@ -180,6 +182,8 @@ bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
 
   StartLiveLine(console_, slot, nextLinePos_);
   slot.fileIndex = nextIndex_;
+  slot.path = path;
+  slot.reader = hooks_.read;
   slot.startMark.Restart();
   slot.hashAnyway = false;
   ++nextIndex_;
@@ -231,6 +235,8 @@ bool CheckRun::ReportOpenFailure(const std::u16string& path, std::u16string_view
   nextLinePos_ = console_.CursorPosition();
   if (!badList_.WriteOpenFailure(files_.AbsolutePathOf(path), reason)) return false;
   ++badCount_;
+  ++judged_;
+  KeepInterruptNote();
   Show();
   hooks_.alertBeep();
   return true;
@@ -260,7 +266,12 @@ FileFacts CheckRun::FactsOf(WorkerSlot& slot) {
   }
   facts.headerSamples = HeaderCount(slot.wavpack);
   facts.decodedSamples = slot.samplesDecoded.load(std::memory_order_relaxed);
-  facts.badBlocks = WavpackGetNumErrors(slot.wavpack);
+  // A hybrid file decoded alone too tells the damage in its correction file from its own.
+  const BadBlockShares shares = ShareBadBlocks(
+      WavpackGetNumErrors(slot.wavpack), slot.failed,
+      slot.failedAlone && !slot.reads.correctionPath.empty() ? &*slot.failedAlone : nullptr);
+  facts.badBlocks = shares.file;
+  facts.correctionBadBlocks = shares.correction;
   // Last, as reading the stored digest above may itself fail.
   const auto shown = [](const std::optional<std::u16string>& reason) {
     return reason ? std::optional<std::u16string>(DisplaySafeText(*reason)) : std::nullopt;
@@ -284,12 +295,34 @@ bool CheckRun::Judge(WorkerSlot& slot) {
   if (!verdict.lengthKnown) ShowProblemLine(row, UnknownLengthLine());
   if (verdict.Bad()) {
     ++badCount_;
-    if (!badList_.StartRecord(files_.AbsolutePathOf(files_.PathAt(slot.fileIndex)))) return false;
-    for (const Problem problem : verdict.problems) {
-      if (!ReportProblem(row, ProblemLines(verdict, problem))) return false;
+    // Each file's problems under its own path, so that the list names the file to restore.
+    for (const Holder holder : {Holder::File, Holder::CorrectionFile}) {
+      bool listed = false;
+      for (const Problem problem : verdict.problems) {
+        if (HolderOf(verdict, problem) != holder) continue;
+        if (!listed && !badList_.StartRecord(ListedPath(slot, holder))) return false;
+        listed = true;
+        if (!ReportProblem(row, ProblemLines(verdict, problem))) return false;
+      }
     }
   }
+  ++judged_;
+  KeepInterruptNote();
   console_.SetTextAttribute(colour::kGrey);
   CloseFile(slot);
   return true;
+}
+
+std::u16string CheckRun::ListedPath(const WorkerSlot& slot, Holder holder) const {
+  const std::u16string path = files_.AbsolutePathOf(slot.path);
+  if (holder == Holder::File) return path;
+  // The correction file lies beside the file.
+  return JoinPath(ParentFolder(path), ItemName(slot.reads.correctionPath));
+}
+
+void CheckRun::KeepInterruptNote() {
+  console_.SetInterruptNote(FormatText(
+      u"Interrupted: %i of %i file%s judged, %i bad so far. Bad files are listed in '%s'.\n",
+      judged_, files_.Count(), PluralSuffix(files_.Count()), badCount_,
+      DisplaySafeText(badList_.Path())));
 }

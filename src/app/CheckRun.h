@@ -70,6 +70,10 @@ class CheckRun {
   /// One problem group: its lines under the file's line and in the list, committed, sounded.
   bool ReportProblem(int32_t& row, const std::vector<ProblemLine>& lines);
   void CloseFile(WorkerSlot& slot);
+  /// The absolute path of the file a record is about: the slot's file or its correction file.
+  std::u16string ListedPath(const WorkerSlot& slot, Holder holder) const;
+  /// What an interrupt at this point says: the files judged and bad so far, and the list.
+  void KeepInterruptNote();
   void CheckOnThisThread(WorkerSlot& slot);
   void Show();
 
@@ -81,6 +85,7 @@ class CheckRun {
   std::unique_ptr<WorkerSlot[]> slots_;
   uint32_t nextIndex_ = 0;
   uint32_t badCount_ = 0;
+  uint32_t judged_ = 0;
   Cell nextLinePos_;
   std::u16string currentFolder_;
   std::atomic<int32_t> finishedSignal_{0};

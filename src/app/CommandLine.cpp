@@ -7,6 +7,7 @@
 
 #include "app/RunSequence.h"
 #include "platform/Console.h"
+#include "platform/SystemConventions.h"
 #include "platform/TimerResolution.h"
 
 #ifndef QB_VERSION
@@ -21,26 +22,41 @@ CommandAction ActionFor(const std::vector<std::u16string>& args) {
 }
 
 std::string HelpText() {
-  return "Usage: quillbrook [PATH]\n"
-         "Checks every WavPack file (*.wv) at or below PATH: a file, a folder or a whole\n"
-         "disk; without PATH, the current folder. Each file is decoded completely (with\n"
-         "its .wvc correction file when there is one) and its audio is checked against\n"
-         "the MD5 stored in it, its length against its header, and every block against\n"
-         "its checksum.\n"
+  const HelpWords& words = SystemHelpWords();
+  const std::string program = words.program;
+  const std::string failed = std::to_string(FailedRunStatus());
+  return "Usage: " + program + " [PATH]...\n" +
+         "Checks every WavPack file (*.wv) at or below each PATH: a file, a folder or a\n"
+         "whole disk; without PATH, the current folder. Each file is decoded completely\n"
+         "(with its .wvc correction file when there is one) and its audio is checked\n"
+         "against the MD5 stored in it, its length against its header, and every block\n"
+         "against its checksum. When a PATH is neither a file nor a folder, nothing is\n"
+         "checked.\n"
          "\n"
          "Bad files are listed in BadFiles.txt in the checked folder; when it cannot be\n"
-         "created there, in $TMPDIR (or /tmp) as TEMP_BadFiles.txt, TEMP_BadFiles-0.txt,\n"
-         "... The summary says where. When every file passes, no list is left behind.\n"
+         "created there, or a file or more than one PATH is given, in " +
+         words.temporaryFolder +
+         "\nas TEMP_BadFiles.txt, TEMP_BadFiles-0.txt, ... The summary says where; its\n"
+         "lines that start with \"* \" tell of bad files and of folders that could not be\n"
+         "searched. When every file passes, no list is left behind.\n"
          "\n"
          "Exit status:\n"
-         "  0    the run ended, whatever the verdicts (read the summary or the list)\n"
-         "  911  (a shell shows 143) PATH is neither a file nor a folder, or the list\n"
-         "       could not be created or written\n"
+         "  0      the run ended, whatever the verdicts (read the summary or the list)\n"
+         "  " +
+         failed + std::string(7 - failed.size(), ' ') +
+         "a PATH is neither a file nor a folder, or the list could not be\n"
+         "         created or written\n" +
+         words.otherStatuses +
          "\n"
-         "  quillbrook --help      show this help\n"
-         "  quillbrook --version   show the version and the WavPack library's version\n"
-         "Only the first argument is read; a folder named --help is checked as ./--help.\n"
-         "More in quillbrook(1).\n";
+         "  " +
+         program +
+         " --help      show this help\n"
+         "  " +
+         program +
+         " --version   show the version and the WavPack library's version\n"
+         "Only an exact first argument --help or --version is an option; a folder named\n"
+         "--help is checked as " +
+         words.here + "--help.\n" + words.more;
 }
 
 std::string VersionText(const char* libraryVersion) {
@@ -53,7 +69,7 @@ namespace {
 // A reader that went away or a full disk must not look like an answer given.
 int Answer(const std::string& text) {
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  return written && std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+  return written && std::fflush(stdout) == 0 ? kExitOk : FailedRunStatus();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// The command line: "--help" and "--version" as the exact first argument answer at once; any
-// other first argument is the target of a check run.
+// The command line: "--help" and "--version" as the exact first argument answer at once;
+// otherwise every argument is a path to check.
 #include <string>
 #include <vector>
 
@@ -10,7 +10,7 @@ enum class CommandAction { Check, Help, Version };
 /// Only the exact first argument selects help or the version; "./--help" and "-h" are paths.
 CommandAction ActionFor(const std::vector<std::u16string>& args);
 
-/// The usage that --help prints.
+/// The usage that --help prints, in this system's words.
 std::string HelpText();
 
 /// The program's version and the WavPack library's, as --version prints them.

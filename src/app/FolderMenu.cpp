@@ -8,24 +8,6 @@
 #include "support/system/RegistryKey.h"
 #include "support/text/SharedString.h"
 
-namespace {
-
-constexpr char16_t kCreatedText[] =
-    u"I've created an Explorer shell extension for you.\n\n"
-    u"You can now scan Wavpack folders with right-click ->\n"
-    u"'Quillbrook' (as long as you keep the program\non your system).\n\n"
-    u"If you move the program to another drive or folder later,\n"
-    u" just run it again to update the extension.\n";
-
-constexpr char16_t kUpdatedText[] =
-    u"I've updated the Explorer shell extension.\n\n"
-    u"You can now scan Wavpack folders with right-click ->\n"
-    u"'Quillbrook' (as long as you keep the program\non your system).\n\n"
-    u"If you move the program to another drive or folder later,\n"
-    u" just run it again to update the extension.\n";
-
-}  // namespace
-
 void RegisterFolderMenu() {
   FolderMenuSetup setup;
   setup.desktopSession = InDesktopSession();
@@ -49,8 +31,7 @@ void RegisterFolderMenu(const FolderMenuSetup& setup) {
     // claims success, so it shows only when the entry was really written.
     if (WriteFolderMenuActions(setup.dataHome, setup.programPath) && key.WriteString(command)) {
       MessageBox& box = setup.box ? *setup.box : CurrentMessageBox();
-      box.Show(u"Quillbrook:", current.Length() == 0 ? kCreatedText : kUpdatedText,
-               BoxIcon::Exclamation);
+      box.Show(u"Quillbrook:", FolderMenuMessage(current.Length() == 0), BoxIcon::Exclamation);
     }
   }
   key.Close();

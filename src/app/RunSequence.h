@@ -1,5 +1,5 @@
 #pragma once
-// One run from start-up to exit: target, file list, bad-file list, check loop, summary.
+// One run from start-up to exit: targets, file list, bad-file list, check loop, summary.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -9,9 +9,9 @@
 
 class Console;
 
-/// Exit codes of a run.
+/// The exit code of a run that ended normally, whatever the verdicts; one that could not do its
+/// work returns FailedRunStatus (platform/SystemConventions).
 constexpr int kExitOk = 0;
-constexpr int kExitFailed = 911;
 
 /// The world beyond the console; the defaults are the real ones, tests replace them.
 struct RunHooks {
@@ -24,6 +24,7 @@ struct RunHooks {
 
 RunHooks DefaultRunHooks();
 
-/// Runs the check with the command-line arguments and returns the exit code. The key prompt
-/// shows when the console can wait for a key.
+/// Runs the check on every path of the command line (the current folder without one) and
+/// returns the exit code. A path that is neither a folder nor a file fails the run before
+/// anything is checked. The key prompt shows when the console can wait for a key.
 int RunQuillbrook(Console& console, const std::vector<std::u16string>& args, const RunHooks& hooks);

@@ -36,6 +36,7 @@ Verdict JudgeFile(const FileFacts& facts) {
     verdict.problems.push_back(Problem::WrongLength);
   }
   if (facts.badBlocks != 0) verdict.problems.push_back(Problem::BadBlocks);
+  if (facts.correctionBadBlocks != 0) verdict.problems.push_back(Problem::CorrectionBadBlocks);
   // Only a digest the worker computed can be compared.
   if (facts.hashed && !facts.storedReadable) {
     verdict.problems.push_back(Problem::Md5Unreadable);
@@ -85,6 +86,10 @@ std::vector<ProblemLine> ProblemLines(const Verdict& verdict, Problem problem) {
     case Problem::BadBlocks:
       return {{{Emphasis::Alarm,
                 FormatText(u"File has %i bad block%s.", f.badBlocks, PluralSuffix(f.badBlocks))}}};
+    case Problem::CorrectionBadBlocks:
+      return {{{Emphasis::Alarm,
+                FormatText(u"Correction file has %i bad block%s.", f.correctionBadBlocks,
+                           PluralSuffix(f.correctionBadBlocks))}}};
     case Problem::Md5Unreadable: return {{{Emphasis::Alarm, u"Couldn't read MD5 hash."}}};
     case Problem::Md5Mismatch:
       return {{{Emphasis::Plain, u" "}, {Emphasis::Digest, u" md5: " + Hex(f.stored)}},
@@ -92,6 +97,15 @@ std::vector<ProblemLine> ProblemLines(const Verdict& verdict, Problem problem) {
               {{Emphasis::Alarm, u"Data didn't match stored MD5 hash."}}};
   }
   return {};
+}
+
+Holder HolderOf(const Verdict& verdict, Problem problem) {
+  if (problem == Problem::CorrectionBadBlocks) return Holder::CorrectionFile;
+  if (problem != Problem::Md5Mismatch) return Holder::File;
+  for (const Problem other : verdict.problems) {
+    if (other != Problem::Md5Mismatch && other != Problem::CorrectionBadBlocks) return Holder::File;
+  }
+  return verdict.facts.correctionBadBlocks != 0 ? Holder::CorrectionFile : Holder::File;
 }
 
 ProblemLine UnknownLengthLine() { return {{Emphasis::Warning, u"sample count unknown (-1)"}}; }

@@ -34,6 +34,8 @@ struct FileFacts {
   /// The first block's index is damaged rather than audio lost before it (the next block goes
   /// on as if the first began at 0); `missingAtStart` is then what that index says.
   bool startIndexDamaged = false;
+  /// Blocks that failed their checksum in the correction file (beside `badBlocks`, the file's).
+  int correctionBadBlocks = 0;
 };
 
 /// A problem of a bad file. A file's problems are reported in this order, each as one group
@@ -46,6 +48,7 @@ enum class Problem {
   BadStartIndex,     ///< the first block says it starts elsewhere than at the file's start
   WrongLength,
   BadBlocks,
+  CorrectionBadBlocks,
   Md5Unreadable,
   Md5Mismatch
 };
@@ -78,6 +81,13 @@ using ProblemLine = std::vector<LinePiece>;
 
 /// The lines of one of the verdict's problems, in order.
 std::vector<ProblemLine> ProblemLines(const Verdict& verdict, Problem problem);
+
+/// Which of a hybrid file's two files a problem is in.
+enum class Holder { File, CorrectionFile };
+
+/// The correction file holds its own bad blocks, and a digest that does not match when those
+/// are all the damage found; everything else is the file's.
+Holder HolderOf(const Verdict& verdict, Problem problem);
 
 /// The console's line for a file whose header gives no length (never listed).
 ProblemLine UnknownLengthLine();

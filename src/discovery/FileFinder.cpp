@@ -67,26 +67,30 @@ FileFinder::FileFinder(const DriveTable& drives) : drives_(drives) {
 
 bool FileFinder::Accept(const ListingRecord&) { return true; }
 
-void FileFinder::SetRoot(std::u16string_view root) {
-  root_ = root;
-  if (!AbsoluteText(root_, absoluteRoot_)) absoluteRoot_.clear();
+void FileFinder::AddRoot(std::u16string_view root) {
+  std::u16string absolute;
+  if (AbsoluteText(root, absolute)) roots_.emplace(root, std::move(absolute));
 }
 
 std::u16string FileFinder::AbsolutePathOf(std::u16string_view path) const {
-  if (absoluteRoot_.empty() || !path.starts_with(root_)) return std::u16string(path);
-  std::u16string_view rest = path.substr(root_.size());
-  if (rest.empty()) return absoluteRoot_;
-  if (IsPathSeparator(rest.front())) {
-    rest.remove_prefix(1);
-  } else if (root_.empty() || !IsPathSeparator(root_.back())) {
-    return std::u16string(path);  // a name that only starts like the root
+  // The longest root the path starts with: the path itself, or a folder above it (with or
+  // without its separator). A name that only starts like a root is not below it.
+  for (size_t end = path.size(); end > 0; --end) {
+    if (end < path.size() && !IsPathSeparator(path[end]) && !IsPathSeparator(path[end - 1])) {
+      continue;
+    }
+    const auto root = roots_.find(std::u16string(path.substr(0, end)));
+    if (root == roots_.end()) continue;
+    std::u16string_view rest = path.substr(end);
+    if (!rest.empty() && IsPathSeparator(rest.front())) rest.remove_prefix(1);
+    return rest.empty() ? root->second : JoinPath(root->second, rest);
   }
-  return JoinPath(absoluteRoot_, rest);
+  return std::u16string(path);
 }
 
 bool FileFinder::Search(SortKind sortKind, bool upperCase, std::u16string_view folder,
                         std::u16string_view pattern) {
-  SetRoot(folder);
+  AddRoot(folder);
   SearchRun run{sortKind, upperCase, pattern, {}};
   const std::u16string text(folder);
   std::u16string absolute;
@@ -162,7 +166,7 @@ void FileFinder::SearchFolder(SearchRun& run, const std::u16string& folder,
 }
 
 void FileFinder::AddFile(std::u16string_view path) {
-  SetRoot(path);
+  AddRoot(path);
   entries_.push_back({std::u16string(path), 0, 0});
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/FileListing.h"
@@ -72,9 +73,10 @@ class FileFinder {
   /// The folders Search could not search, in the order it met them.
   const std::vector<FolderProblem>& FolderProblems() const { return folderProblems_; }
 
-  /// A path of this list (an entry's or a folder problem's) in absolute form: the searched
+  /// A path of this list (an entry's or a folder problem's) in absolute form: each searched
   /// folder or added file is made absolute once, as text (AbsoluteText), and the rest of the
-  /// path follows it. Other paths, and all when that failed, are returned as they are.
+  /// path follows the longest of them it starts with. Other paths, and those whose folder or
+  /// file could not be made absolute, are returned as they are.
   std::u16string AbsolutePathOf(std::u16string_view path) const;
 
   uint32_t Count() const { return static_cast<uint32_t>(entries_.size()); }
@@ -88,11 +90,11 @@ class FileFinder {
   struct SearchRun;
   void SearchFolder(SearchRun& run, const std::u16string& folder, const std::u16string& absolute);
 
-  void SetRoot(std::u16string_view root);
+  void AddRoot(std::u16string_view root);
 
   const DriveTable& drives_;
   std::vector<FileEntry> entries_;
   std::vector<FolderProblem> folderProblems_;
-  std::u16string root_;          // the folder searched or the file added, as given
-  std::u16string absoluteRoot_;  // its absolute form; empty when there is none
+  // Each folder searched and file added, as given, to its absolute form (when it has one).
+  std::unordered_map<std::u16string, std::u16string> roots_;
 };

@@ -30,6 +30,11 @@ class Console {
   /// Writes text at the cursor in the current attribute: "\n" to column 0 of the next row,
   /// "\b" one column left, "\t" to the next multiple of 8, wrapping at the width.
   virtual void Write(std::u16string_view text) = 0;
+  /// Writes as Write does the lines that tell why the run fails (a path that is no file or
+  /// folder, a list that cannot be created or written), which start at a line's start. Where
+  /// standard output is no terminal they go to standard error instead, where logs and cron
+  /// mail look for them; the cursor then stays where it was.
+  virtual void WriteFailure(std::u16string_view text) { Write(text); }
   /// Moves the rectangle's content so that its top-left lands on `destination`, filling the
   /// uncovered cells with `fill` in attribute `fillAttribute`. Rows are not limited in number.
   virtual void Scroll(Rect source, Cell destination, char16_t fill, Attribute fillAttribute) = 0;
@@ -53,6 +58,11 @@ class Console {
   virtual bool CanWaitForKey() const { return false; }
   /// Waits until a key is pressed (only called when CanWaitForKey is true).
   virtual void WaitForKey() {}
+  /// What the run says when Ctrl-C, SIGTERM or SIGHUP (on Windows Ctrl+C, Ctrl+Break or closing
+  /// the console) ends it, until the next call; empty text says nothing. It comes after the
+  /// terminal is put back, on the terminal, or on standard error where standard output is no
+  /// terminal; then the run ends as the signal ends it.
+  virtual void SetInterruptNote(std::u16string_view text) { (void)text; }
 };
 
 /// The console for this process's standard output: a terminal renderer when stdout is a

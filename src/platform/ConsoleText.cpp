@@ -22,6 +22,17 @@ std::u16string DisplaySafeText(std::u16string_view text) {
   return out;
 }
 
+std::string ShownBytes(std::u16string_view text) {
+  std::string out;
+  for (const char32_t ch : CodePoints(text)) {
+    if (ch == U'\n')
+      out.push_back('\n');
+    else
+      AppendUtf8(out, ShownChar(ch));
+  }
+  return out;
+}
+
 int32_t TextCells(std::u16string_view text) {
   int32_t cells = 0;
   for (size_t i = 0; i < text.size();) {

@@ -22,6 +22,10 @@ char32_t ShownChar(char32_t ch);
 /// nor break the line layout. Other characters are kept; the console shows the rest safely.
 std::u16string DisplaySafeText(std::u16string_view text);
 
+/// Program text as plain UTF-8 for a stream: line feeds kept, every other character as
+/// ShownChar shows it.
+std::string ShownBytes(std::u16string_view text);
+
 /// Columns `text` takes when written to a screen buffer from column 0 of a wide enough row: a
 /// two-column cluster counts 2, every other cluster 1 (a mark that starts the text takes a cell).
 int32_t TextCells(std::u16string_view text);

@@ -17,8 +17,9 @@ enum class FileAccess {
 /// Opens the regular file at `path` as a binary stream, never inherited by a started program.
 /// Writing never follows a symbolic link as the last name, and the new name is committed to
 /// the disk with the file. Null when `path` names anything but a regular file or cannot be
-/// opened the way asked.
-std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access);
+/// opened the way asked; then `failure` (when given) receives the system's words for why.
+std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access,
+                           std::u16string* failure = nullptr);
 
 /// What came of opening a file to read.
 enum class OpenOutcome : uint8_t {

@@ -12,3 +12,7 @@ std::u16string UserDataFolder();
 /// a clicked folder; true when they are in place. An action that cannot name the program is
 /// removed rather than left to start an earlier one.
 bool WriteFolderMenuActions(std::u16string_view dataHome, std::u16string_view programPath);
+
+/// The text of the box that tells the user the entry was made (`created`) or changed, in the
+/// words of this system's file manager.
+std::u16string_view FolderMenuMessage(bool created);

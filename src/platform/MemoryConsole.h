@@ -20,6 +20,12 @@ class MemoryConsole : public BufferedConsole {
   bool CanWaitForKey() const override { return keyPrompt_; }
   bool Animates() const override { return animates_; }
   void WaitForKey() override { ++keyWaits_; }
+  /// Written to the screen as well, as on a terminal.
+  void WriteFailure(std::u16string_view text) override {
+    failures_ += text;
+    Write(text);
+  }
+  void SetInterruptNote(std::u16string_view text) override { notes_.emplace_back(text); }
 
   /// Whether the console claims someone can press a key (false unless set).
   void SetCanWaitForKey(bool can) { keyPrompt_ = can; }
@@ -38,6 +44,10 @@ class MemoryConsole : public BufferedConsole {
   int PresentCount() const { return presents_; }
   int Bells() const { return bells_; }
   const std::vector<int32_t>& SettleCalls() const { return settles_; }
+  /// Everything written as failure lines.
+  const std::u16string& Failures() const { return failures_; }
+  /// Every interrupt note set, in order.
+  const std::vector<std::u16string>& InterruptNotes() const { return notes_; }
   /// Called on every Present (tests look at the screen frame by frame).
   std::function<void()> onPresent;
 
@@ -51,4 +61,6 @@ class MemoryConsole : public BufferedConsole {
   bool animates_ = false;
   int keyWaits_ = 0;
   std::vector<int32_t> settles_;
+  std::u16string failures_;
+  std::vector<std::u16string> notes_;
 };

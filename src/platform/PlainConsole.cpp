@@ -27,3 +27,15 @@ void PlainConsole::Finish() {
   Settle(ContentEnd(std::max(written_, settleRow_)));
   Present();
 }
+
+void PlainConsole::WriteFailure(std::u16string_view text) {
+  if (failures_ == nullptr) {
+    Write(text);
+    return;
+  }
+  // What came before goes out first, so that both streams read in order in one log.
+  PlainConsole::Finish();
+  PlainConsole failure(*failures_, Width());
+  failure.Write(text);
+  failure.Finish();
+}

@@ -11,8 +11,9 @@ class PlainConsole : public BufferedConsole {
   /// Wide enough that no file name or folder is ever broken across lines in a log.
   static constexpr int32_t kDefaultWidth = 4096;
 
-  explicit PlainConsole(ByteSink& out, int32_t width = kDefaultWidth)
-      : BufferedConsole(width), out_(out) {}
+  /// Writes to `out`; failure lines (WriteFailure) go to `failures` when given.
+  explicit PlainConsole(ByteSink& out, int32_t width = kDefaultWidth, ByteSink* failures = nullptr)
+      : BufferedConsole(width), out_(out), failures_(failures) {}
   ~PlainConsole() override;
 
   void SetTitle(std::u16string_view) override {}
@@ -23,8 +24,11 @@ class PlainConsole : public BufferedConsole {
   void Present() override;
   /// Settles every row that shows anything and writes it.
   void Finish() override;
+  /// With a sink for failures: writes the rows so far, then the text there, as plain text.
+  void WriteFailure(std::u16string_view text) override;
 
  private:
   ByteSink& out_;
+  ByteSink* failures_;
   int32_t written_ = 0;
 };

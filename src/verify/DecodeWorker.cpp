@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "platform/Futex.h"
+#include "verify/CorrectionDamage.h"
 #include "verify/WorkerSlot.h"
 
 namespace {
@@ -272,9 +273,11 @@ void DecodeSlotFile(WorkerSlot& slot, DecodeBuffers& buffers,
   bool reachedEnd = chunk == 0;
   int32_t* values = buffers.samples_.get();
   BlockReads reads(chunk);
+  slot.failed = FailedCalls{};
+  slot.failed.Note(wpc, 0);
   while (!reachedEnd) {
     const uint32_t n = WavpackUnpackSamples(wpc, values, reads.Next());
-    slot.samplesDecoded.fetch_add(n, std::memory_order_relaxed);
+    slot.failed.Note(wpc, slot.samplesDecoded.fetch_add(n, std::memory_order_relaxed));
     if (n == 0) {
       reachedEnd = true;
     } else {
@@ -291,6 +294,10 @@ void DecodeSlotFile(WorkerSlot& slot, DecodeBuffers& buffers,
   const bool stored = (WavpackGetMode(wpc) & MODE_MD5) != 0;
   slot.hashed = hashing && stored;
   slot.digestUnhashed = !hashing && lossless && stored && reachedEnd;
+  // A file decoded again, hashed, is looked at then.
+  slot.failedAlone.reset();
+  if (reachedEnd && chunk != 0 && !slot.digestUnhashed)
+    LocateDamage(slot, buffers.samples_.get(), buffers.Values(), stopRequest);
   slot.state.store(Finished, std::memory_order_release);
   if (slot.finishedSignal != nullptr) {
     slot.finishedSignal->fetch_add(1, std::memory_order_release);

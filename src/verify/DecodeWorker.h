@@ -87,11 +87,12 @@ class DecodeBuffers {
 
 /// Decodes the slot's file from where it stands to its end (in the calls BlockReads plans), or
 /// until a stop is requested after a call: adds every decode call's count to `samplesDecoded`,
-/// feeds `md5` (reset first) when the file is hashed, then stores `Finished` with release ordering
-/// and wakes `finishedSignal`. A file that decodes losslessly is hashed when its mode announces a
-/// stored digest, when it lost its start (and with it, maybe, the announcement), or when
-/// `hashAnyway` is set. The slot then says whether there is a digest to compare (`hashed`) or one
-/// that came to light only while decoding and was not hashed (`digestUnhashed`).
+/// feeds `md5` (reset first) when the file is hashed, looks for where a hybrid file's damage is
+/// (LocateDamage), then stores `Finished` with release ordering and wakes `finishedSignal`. A
+/// file that decodes losslessly is hashed when its mode announces a stored digest, when it lost
+/// its start (and with it, maybe, the announcement), or when `hashAnyway` is set. The slot then
+/// says whether there is a digest to compare (`hashed`) or one that came to light only while
+/// decoding and was not hashed (`digestUnhashed`).
 void DecodeSlotFile(WorkerSlot& slot, DecodeBuffers& buffers, const std::atomic<bool>& stopRequest);
 
 /// Waits until the slot is `Running` (true) or a stop is requested (false, which wins). The stop

@@ -70,7 +70,10 @@ OpenFile* FileOf(void* id) {
       OpenedToRead opened = OpenFileToRead(name);
       if (opened.outcome == OpenOutcome::Opened) {
         member->Take(opened.file);
-        if (member->report) member->report->correctionOpened = true;
+        if (member->report) {
+          member->report->correctionOpened = true;
+          member->report->correctionPath = name;
+        }
         break;
       }
       if (opened.outcome == OpenOutcome::Refused) {
@@ -245,6 +248,30 @@ WavpackContext* OpenForCheck(std::u16string_view path, char (&openError)[256], R
   if (!context && openError[0] == '\0') SetError(openError, kCantOpen);
   if (context && report && WavpackGetVersion(context) >= 4)
     report->start = StartOf(wvFile, WavpackGetNumErrors(context) == 0);
+  return context;
+}
+
+WavpackContext* OpenWithoutCorrection(std::u16string_view path, ReadReport* report,
+                                      StreamReader reader) {
+  if (report) *report = ReadReport{};
+  std::FILE* wv = OpenRegularFile(path, FileAccess::Read);
+  auto* wvFile = wv ? new (std::nothrow) OpenFile : nullptr;
+  if (!wvFile) {
+    if (wv) std::fclose(wv);
+    return nullptr;
+  }
+  wvFile->Take(wv);
+  wvFile->reader = reader;
+  wvFile->report = report;
+  char error[80];
+  WavpackContext* context = WavpackOpenFileInputEx64(&fileReader, wvFile, nullptr, error,
+                                                     CheckOpenFlags() & ~OPEN_WVC, 0);
+  if (context) {
+    wvFile->opening = false;
+  } else {
+    wvFile->CloseStream();
+    delete wvFile;
+  }
   return context;
 }
 

@@ -29,6 +29,8 @@ std::vector<std::u16string> CorrectionFileNames(std::u16string_view path);
 struct ReadReport {
   /// A correction file was found, opened and handed to the library.
   bool correctionOpened = false;
+  /// Its name: the checked file's path with its correction ending (CorrectionFileNames).
+  std::u16string correctionPath;
   /// A read of the file failed part-way (not at its end): the system's words for the first.
   std::optional<std::u16string> fileFailure;
   /// The same for the correction file.
@@ -60,6 +62,11 @@ using StreamReader = size_t (*)(CheckedStream which, std::FILE* file, int64_t of
 /// `report` (may be null) receives what the reads meet, from the open on.
 WavpackContext* OpenForCheck(std::u16string_view path, char (&openError)[256],
                              ReadReport* report = nullptr, StreamReader reader = nullptr);
+
+/// Opens the file at `path` as OpenForCheck does, but never with a correction file: a hybrid
+/// file decodes lossy. Null when it cannot be opened.
+WavpackContext* OpenWithoutCorrection(std::u16string_view path, ReadReport* report = nullptr,
+                                      StreamReader reader = nullptr);
 
 /// True when the open file is hybrid, a correction file was handed to the library, and the
 /// library does not use it (an empty file, say): only the lossy part of the audio is checked.

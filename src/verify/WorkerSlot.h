@@ -4,10 +4,13 @@
 // side's fields only after loading the state that hands them over (acquire).
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "platform/Cell.h"
 #include "platform/Md5.h"
 #include "support/system/HiResClock.h"
+#include "verify/CorrectionDamage.h"
 #include "verify/WavpackFile.h"
 
 class NamedThread;
@@ -26,6 +29,8 @@ struct WorkerSlot {
   bool digitShown = false;
   WavpackContext* wavpack = nullptr;  // owning while a file is checked
   ReadReport reads;                   // what reading `wavpack`'s files met; goes with it
+  std::u16string path;                // the checked file, set with `wavpack`
+  StreamReader reader = nullptr;      // how its files are read (null: as they are)
   Md5 md5;
   /// Written by the main thread: hash the audio whatever the file's mode says.
   bool hashAnyway = false;
@@ -34,6 +39,10 @@ struct WorkerSlot {
   /// Written by the worker: the library found a stored digest only while decoding (the first
   /// block did not announce it) and the lossless audio was not hashed.
   bool digestUnhashed = false;
+  /// Written by the worker: where the decode met failed blocks.
+  FailedCalls failed;
+  /// Written by the worker: the same for a hybrid file decoded alone (LocateDamage).
+  std::optional<FailedCalls> failedAlone;
   std::atomic<uint64_t> samplesDecoded{0};
   std::atomic<int32_t> state{Idle};
   /// Bumped whenever the idle worker has something to look at (a file, a stop request).

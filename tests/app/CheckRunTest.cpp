@@ -12,10 +12,12 @@
 #include <string>
 
 #include "app/RunSequence.h"
+#include "discovery/TempTree.h"
 #include "fixtures/Fixtures.h"
 #include "platform/FileStream.h"
 #include "platform/MemoryConsole.h"
 #include "platform/Paths.h"
+#include "platform/SystemConventions.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -127,7 +129,7 @@ TEST(CheckLoop, FourSlotsJudgeEveryFileAndKeepProblemsUnderTheirFile) {
   EXPECT_EQ(h.opened[0], JoinPath(folder, u"BadFiles.txt"));
   const std::string list = ReadAll(dir.path() + "/BadFiles.txt");
   for (const char16_t* name : {u"a-long.wv", u"truncated.wv", u"flipped-byte.wv"}) {
-    EXPECT_THAT(list, testing::HasSubstr(PathBytes(JoinPath(folder, name)) + "\r\n"));
+    EXPECT_THAT(list, testing::HasSubstr(PathBytes(JoinPath(folder, name)) + "\n"));
   }
   EXPECT_TRUE(h.console.Finished());
   EXPECT_TRUE(h.console.CursorVisible());
@@ -199,11 +201,11 @@ TEST(CheckLoop, ReadFailuresAndUnusedCorrectionFilesAreProblemsOfTheirFile) {
 
   const std::string list = ReadAll(dir.path() + "/BadFiles.txt");
   EXPECT_THAT(list,
-              testing::HasSubstr(dir.path() + "/failing.wv\r\n# Couldn't read file  (input/output "
-                                              "error).\r\n# File smaller than expected  ("));
-  EXPECT_THAT(list, testing::HasSubstr(dir.path() +
-                                       "/hybrid.wv\r\n# Couldn't use correction file  (lossless "
-                                       "audio not verified).\r\n"));
+              testing::HasSubstr(dir.path() + "/failing.wv\n# Couldn't read file  (input/output "
+                                              "error).\n# File smaller than expected  ("));
+  EXPECT_THAT(
+      list, testing::HasSubstr(dir.path() + "/hybrid.wv\n# Couldn't use correction file  (lossless "
+                                            "audio not verified).\n"));
 }
 
 // Reads files as they are, and removes one named "vanishing.wv" when a read first meets its end.
@@ -273,6 +275,114 @@ TEST(CheckLoop, FolderHeadersTellFoldersApartByTheirExactName) {
   EXPECT_EQ(shown, (std::vector<std::string>{"> " + dir.path() + "/Alb:", "1/3:  int16.wv  OK",
                                              "> " + dir.path() + "/alb/x:", "2/3:  int16.wv  OK",
                                              "> " + dir.path() + "/alb:", "3/3:  int16.wv  OK"}));
+}
+
+// Two folders, a/ with a good and a bad file and b/ with a short one.
+struct TwoFolders {
+  fixtures::TempDir dir;
+  std::string a = dir.path() + "/a";
+  std::string b = dir.path() + "/b";
+
+  void Write() {
+    std::string error;
+    fixtures::Expected e;
+    for (const auto& [folder, kind] : {std::pair{a, "int16"}, {a, "wrong-md5"}, {b, "truncated"}}) {
+      ASSERT_TRUE(fixtures::MakeDirs(folder, &error)) << error;
+      ASSERT_TRUE(fixtures::WriteKind(*fixtures::FindKind(kind), folder, &e, &error)) << error;
+    }
+  }
+};
+
+TEST(RunSequence, EveryPathGivenIsCheckedInOneRunWithOneListInTheTemporaryFolder) {
+  TwoFolders lib;
+  ASSERT_NO_FATAL_FAILURE(lib.Write());
+  fixtures::TempDir tmp;
+  const ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
+  Harness h(2);
+  const int result = RunQuillbrook(
+      h.console,
+      {DecodeBytes(lib.a + "/wrong-md5.wv"), DecodeBytes(lib.a + "/int16.wv"), DecodeBytes(lib.b)},
+      h.hooks);
+  EXPECT_EQ(result, kExitOk);
+  std::vector<std::string> shown;
+  for (const std::string& row : h.Rows()) {
+    if (row.starts_with("Checking") || row.starts_with("Locating") || row.starts_with("..") ||
+        row.starts_with("> ") || row.find("/3:  ") != std::string::npos || row.starts_with("*")) {
+      shown.push_back(row);
+    }
+  }
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{
+                "Checking 2 files:", "Locating all .wv files below '" + lib.b + "':", ".. 1 found.",
+                "> " + lib.a + ":", "1/3:  wrong-md5.wv", "2/3:  int16.wv  OK", "> " + lib.b + ":",
+                "3/3:  truncated.wv", "* 2 files are bad."}))
+      << testing::PrintToString(h.Rows());
+  // No folder is the run's own: the list goes where a single file's goes.
+  ASSERT_EQ(h.opened.size(), 1u);
+  EXPECT_EQ(EncodeBytes(h.opened[0]), tmp.path() + "/TEMP_BadFiles.txt");
+  const std::string list = ReadAll(tmp.path() + "/TEMP_BadFiles.txt");
+  for (const std::string& path : {lib.a + "/wrong-md5.wv\n", lib.b + "/truncated.wv\n"}) {
+    EXPECT_THAT(list, testing::HasSubstr(path));
+  }
+  EXPECT_FALSE(std::ifstream(lib.a + "/BadFiles.txt").good());
+  EXPECT_EQ(h.console.Failures(), u"");
+}
+
+TEST(RunSequence, APathThatIsNoFileOrFolderFailsTheRunBeforeAnythingIsChecked) {
+  TwoFolders lib;
+  ASSERT_NO_FATAL_FAILURE(lib.Write());
+  Harness h(2);
+  const int result =
+      RunQuillbrook(h.console,
+                    {DecodeBytes(lib.a), DecodeBytes(lib.dir.path() + "/missing"),
+                     DecodeBytes(lib.b + "/truncated.wv"), DecodeBytes(lib.b + "/gone.wv")},
+                    h.hooks);
+  EXPECT_EQ(result, FailedRunStatus());
+  EXPECT_EQ(
+      EncodeBytes(h.console.Failures()),
+      "Invalid path '" + lib.dir.path() + "/missing'\nInvalid path '" + lib.b + "/gone.wv'\n");
+  for (const std::string& row : h.Rows()) {
+    EXPECT_EQ(row.find(":  "), std::string::npos) << "checked: " << row;
+    EXPECT_FALSE(row.starts_with("Locating") || row.starts_with("Checking")) << row;
+  }
+  EXPECT_FALSE(std::ifstream(lib.a + "/BadFiles.txt").good());
+  EXPECT_EQ(h.beeps, 0);
+}
+
+TEST(RunSequence, AListThatCannotBeCreatedGivesTheSystemsReason) {
+  TwoFolders lib;
+  ASSERT_NO_FATAL_FAILURE(lib.Write());
+  const std::string missing = lib.dir.path() + "/no-such-folder";
+  const ScopedEnv tmpdir("TMPDIR", missing.c_str());
+  Harness h(1);
+  EXPECT_EQ(RunQuillbrook(h.console, {DecodeBytes(lib.b + "/truncated.wv")}, h.hooks),
+            FailedRunStatus());
+  EXPECT_EQ(
+      EncodeBytes(h.console.Failures()),
+      "Couldn't open '" + missing + "/TEMP_BadFiles.txt' (no such file or directory) - aborting\n");
+}
+
+TEST(RunSequence, AnInterruptAlwaysSaysHowFarTheRunGot) {
+  TwoFolders lib;
+  ASSERT_NO_FATAL_FAILURE(lib.Write());
+  Harness h(1);
+  EXPECT_EQ(RunQuillbrook(h.console, {DecodeBytes(lib.a)}, h.hooks), kExitOk);
+  const std::string list = "Bad files are listed in '" + lib.a + "/BadFiles.txt'.\n";
+  std::vector<std::string> notes;
+  for (const std::u16string& note : h.console.InterruptNotes()) notes.push_back(EncodeBytes(note));
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "Interrupted before any file was judged.\n",
+                       "Interrupted: 0 of 2 files judged, 0 bad so far. " + list,
+                       "Interrupted: 1 of 2 files judged, 0 bad so far. " + list,
+                       "Interrupted: 2 of 2 files judged, 1 bad so far. " + list,
+                       // The summary is out: an interrupt at the key prompt cuts nothing short.
+                       ""}));
+
+  // A run that could not start clears its note too.
+  Harness refused(1);
+  RunQuillbrook(refused.console, {DecodeBytes(lib.dir.path() + "/missing")}, refused.hooks);
+  EXPECT_EQ(refused.console.InterruptNotes(),
+            (std::vector<std::u16string>{u"Interrupted before any file was judged.\n", u""}));
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using foldermenutest::kCreated;
-using foldermenutest::kUpdated;
+constexpr const char16_t* kCreated = foldermenutest::kFileManagerCreated;
+constexpr const char16_t* kUpdated = foldermenutest::kFileManagerUpdated;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

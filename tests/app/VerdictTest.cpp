@@ -166,6 +166,23 @@ TEST(VerdictTest, ProblemsComeInOrderWithTheirCountsAndDigests) {
        {"# Couldn't read correction file  (input/output error).",
         "# Couldn't use correction file  (lossless audio not verified).",
         "# File has 1 bad block."}},
+      {"bad blocks in the correction file, and the digest they cost",
+       with([](FileFacts& f) {
+         f.correctionBadBlocks = 1;
+         f.computed = kOther;
+       }),
+       true,
+       {Problem::CorrectionBadBlocks, Problem::Md5Mismatch},
+       {"# Correction file has 1 bad block.", "#   md5: 7aedc9d27cacead3febb520f17f85329",
+        "#  data: f19a26574c3969b7447e470b73aef372", "# Data didn't match stored MD5 hash."}},
+      {"bad blocks in both files: the file's first",
+       with([](FileFacts& f) {
+         f.badBlocks = 2;
+         f.correctionBadBlocks = 3;
+       }),
+       true,
+       {Problem::BadBlocks, Problem::CorrectionBadBlocks},
+       {"# File has 2 bad blocks.", "# Correction file has 3 bad blocks."}},
       {"unknown length with a bad block",
        with([](FileFacts& f) {
          f.headerSamples = kUnknownSampleCount;
@@ -252,6 +269,50 @@ TEST(VerdictTest, LinesCarryTheirEmphasis) {
   const ProblemLine unknown = UnknownLengthLine();
   EXPECT_EQ(LineText(unknown), u"sample count unknown (-1)");
   EXPECT_EQ(unknown[0].emphasis, Emphasis::Warning);
+}
+
+TEST(VerdictTest, EachProblemIsHeldByTheFileWithTheDamage) {
+  struct Row {
+    const char* what;
+    int badBlocks, correctionBadBlocks;
+    bool digestDiffers, short_;
+    std::vector<Holder> holders;  // in the verdict's problem order
+  };
+  const Row rows[] = {
+      {"the correction file's blocks, and the digest they cost",
+       0,
+       2,
+       true,
+       false,
+       {Holder::CorrectionFile, Holder::CorrectionFile}},
+      {"the correction file's blocks alone", 0, 1, false, false, {Holder::CorrectionFile}},
+      {"the file's blocks and the digest", 1, 0, true, false, {Holder::File, Holder::File}},
+      {"both: the digest stays with the file",
+       1,
+       1,
+       true,
+       false,
+       {Holder::File, Holder::CorrectionFile, Holder::File}},
+      {"a short file is the file's, and so is the digest",
+       0,
+       1,
+       true,
+       true,
+       {Holder::File, Holder::CorrectionFile, Holder::File}},
+      {"a digest alone is the file's (it holds the stored one)", 0, 0, true, false, {Holder::File}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FileFacts f = Good();
+    f.badBlocks = row.badBlocks;
+    f.correctionBadBlocks = row.correctionBadBlocks;
+    if (row.digestDiffers) f.computed = kOther;
+    if (row.short_) f.decodedSamples = 1000;
+    const Verdict verdict = JudgeFile(f);
+    std::vector<Holder> holders;
+    for (const Problem problem : verdict.problems) holders.push_back(HolderOf(verdict, problem));
+    EXPECT_EQ(holders, row.holders);
+  }
 }
 
 TEST(VerdictTest, PluralSuffix) {

@@ -353,6 +353,29 @@ TEST(FileFinder, AnAddedFileHasItsAbsoluteFormToo) {
   EXPECT_EQ(EncodeBytes(finder.AbsolutePathOf(finder.PathAt(0))), tree.Path("F/x.wv"));
 }
 
+TEST(FileFinder, EveryFolderAndFileOfOneListHasItsOwnAbsoluteForm) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Ok() && tree.File("F/x.wv") && tree.File("F/S/y.wv") && tree.File("G/z.wv") &&
+              tree.File("Fx/w.wv"));
+  ScopedCurrentFolder here(tree.Root());
+  FileFinder finder;
+  finder.AddFile(u"G/z.wv");
+  finder.Search(SortByName, false, u"F", u"*.wv");
+  finder.Search(SortByName, false, u"./F/S", u"*.wv");  // below F, given another way
+  finder.AddFile(u"Fx/w.wv");                           // starts like F, is not below it
+  finder.Search(SortByName, false, u"gone", u"*.wv");
+  std::vector<std::string> absolute;
+  for (uint32_t i = 0; i < finder.Count(); ++i) {
+    absolute.push_back(EncodeBytes(finder.AbsolutePathOf(finder.PathAt(i))));
+  }
+  const std::string r = tree.Root();
+  EXPECT_EQ(absolute, (std::vector<std::string>{r + "/G/z.wv", r + "/F/S/y.wv", r + "/F/x.wv",
+                                                r + "/F/S/y.wv", r + "/Fx/w.wv"}));
+  ASSERT_EQ(finder.FolderProblems().size(), 1u);
+  EXPECT_EQ(EncodeBytes(finder.AbsolutePathOf(finder.FolderProblems()[0].path)), r + "/gone");
+  EXPECT_EQ(finder.AbsolutePathOf(u"Fxy/v.wv"), u"Fxy/v.wv");
+}
+
 TEST(FileFinder, TreesDeeperThanThePathLimitAreSearchedAndTheirFilesOpened) {
   TempTree tree;
   ASSERT_TRUE(tree.Ok());

@@ -12,26 +12,26 @@ namespace e2e {
 
 struct Record {
   std::string path;
-  std::vector<std::string> problems;  ///< the "#" lines, without their CR LF
+  std::vector<std::string> problems;  ///< the "#" lines, without their line end
 };
 
-// The records of a list in file order. `fault` receives the first break of the format: a line
-// without CR LF (a partial line), a stray CR or LF, a problem line without a path, or a path
-// without a problem line.
+// The records of a list in file order, its lines ending in LF as Linux text files do. `fault`
+// receives the first break of the format: a line without its LF (a partial line), a CR
+// anywhere, a problem line without a path, or a path without a problem line.
 inline std::vector<Record> ParseList(const std::string& list, std::string* fault) {
   std::vector<Record> records;
   fault->clear();
   size_t pos = 0;
   while (pos < list.size() && fault->empty()) {
-    const size_t end = list.find("\r\n", pos);
+    const size_t end = list.find('\n', pos);
     if (end == std::string::npos) {
       *fault = "partial line at byte " + std::to_string(pos) + ": " + list.substr(pos);
       break;
     }
     const std::string line = list.substr(pos, end - pos);
-    pos = end + 2;
-    if (line.find_first_of("\r\n") != std::string::npos) {
-      *fault = "stray line break in: " + line;
+    pos = end + 1;
+    if (line.find('\r') != std::string::npos) {
+      *fault = "carriage return in: " + line;
     } else if (!line.empty() && line[0] == '#') {
       if (records.empty()) {
         *fault = "problem line before any path: " + line;
@@ -61,6 +61,7 @@ inline std::string GroupFault(const std::vector<std::string>& problems, Tail tai
   static const std::regex frames(
       R"(# File (smaller|larger) than expected  \([0-9,]+ [<>] [0-9,]+ frames\)\.)");
   static const std::regex blocks(R"(# File has [0-9]+ bad blocks?\.)");
+  static const std::regex correctionBlocks(R"(# Correction file has [0-9]+ bad blocks?\.)");
   static const std::regex md5(R"(#   md5: [0-9a-f]{32})");
   static const std::regex data(R"(#  data: [0-9a-f]{32})");
   static const std::regex reason(R"(# \(".*"\))");
@@ -94,6 +95,7 @@ inline std::string GroupFault(const std::vector<std::string>& problems, Tail tai
     if (next(lostStart) || next(startIndex)) ++i;
     if (next(frames)) ++i;
     if (next(blocks)) ++i;
+    if (next(correctionBlocks)) ++i;
     if (i < problems.size() && problems[i] == "# Couldn't read MD5 hash.") {
       ++i;
     } else if (next(md5)) {

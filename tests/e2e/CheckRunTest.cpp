@@ -29,7 +29,7 @@ using testing::Not;
 
 namespace {
 
-constexpr int kFailedStatus = 911 & 0xFF;  // what the shell sees of exit code 911
+constexpr int kFailedStatus = 2;  // a run that could not do its work
 
 // The problem lines a correct checker lists for a file (regular expressions).
 std::vector<std::string> ExpectedProblems(const Expected& e) {
@@ -234,11 +234,11 @@ TEST(CheckRun, RefusedTargetsAndEmptyFolders) {
   fixtures::TempDir tmp;
   RunResult r = RunQuillbrook({.args = {tmp.path() + "/missing"}});
   EXPECT_EQ(r.exitCode, kFailedStatus);
-  EXPECT_THAT(r.out, HasSubstr("Invalid path '" + tmp.path() + "/missing'\n"));
+  EXPECT_EQ(r.err, "Invalid path '" + tmp.path() + "/missing'\n");
 
   r = RunQuillbrook({.args = {std::string(5000, 'x')}});
   EXPECT_EQ(r.exitCode, kFailedStatus) << "a path longer than the system allows is refused";
-  EXPECT_THAT(r.out, HasSubstr("Invalid path '"));
+  EXPECT_THAT(r.err, HasSubstr("Invalid path '"));
 
   r = RunQuillbrook({.args = {tmp.path()}});
   EXPECT_EQ(r.exitCode, 0);
@@ -269,7 +269,8 @@ TEST(CheckRun, FullDiskEndsTheRunWithTheWriteError) {
   const RunResult r = RunQuillbrook({.args = {lib.dir.path()}, .fileSizeLimit = 150});
   ASSERT_TRUE(r.exited) << "signal " << r.signal;
   EXPECT_EQ(r.exitCode, kFailedStatus);
-  EXPECT_THAT(r.out, HasSubstr("\nError writing to BadFiles.txt - disk full?\n... aborting.\n"));
+  EXPECT_EQ(r.err, "\nError writing to BadFiles.txt - disk full?\n... aborting.\n");
+  EXPECT_THAT(r.out, Not(HasSubstr("Error")));
   EXPECT_THAT(r.out, Not(HasSubstr("Scan time")));
   EXPECT_THAT(r.out, Not(HasSubstr("check out")));
   EXPECT_THAT(r.out, Not(HasSubstr("bad.\n")));
@@ -296,8 +297,11 @@ TEST(CheckRun, TheWriteErrorComesBelowEveryLineAlreadyShown) {
       locked = std::make_unique<e2e::Locked>(lib + "/sub", 0755);
       if (!locked->Unreadable()) continue;
     }
-    const RunResult r =
-        RunQuillbrook({.args = {lib}, .fileSizeLimit = 10, .uid = locked ? locked->uid : 0});
+    // Both streams in one, as a log gets them.
+    const RunResult r = RunQuillbrook({.args = {lib},
+                                       .fileSizeLimit = 10,
+                                       .uid = locked ? locked->uid : 0,
+                                       .errorsToOutput = true});
     ASSERT_TRUE(r.exited) << "signal " << r.signal;
     EXPECT_EQ(r.exitCode, kFailedStatus) << r.out;
     const auto lines = Lines(r.out);

@@ -21,7 +21,7 @@ using testing::Not;
 
 namespace {
 
-constexpr int kFailedStatus = 911 & 0xFF;
+constexpr int kFailedStatus = 2;
 constexpr char kBanner[] = "- Quillbrook v2.0 BETA2 -";
 
 // cwd/--help holds one good and one bad file.
@@ -63,10 +63,16 @@ TEST(CommandLine, HelpAndVersionAnswerAtOnceAndLeaveTheFolderAlone) {
     EXPECT_EQ(r.err, "");
     EXPECT_THAT(r.out, Not(HasSubstr(kBanner)));
     if (c.help) {
-      EXPECT_THAT(r.out, testing::StartsWith("Usage: quillbrook [PATH]\n"));
-      for (const char* told : {"BadFiles.txt", "TEMP_BadFiles.txt", "911", "./--help"}) {
+      EXPECT_THAT(r.out, testing::StartsWith("Usage: quillbrook [PATH]...\n"));
+      // The system's own words: its temporary folder, its status of a failed run, its manual.
+      for (const char* told : {"BadFiles.txt", "TEMP_BadFiles.txt", "$TMPDIR (or /tmp)",
+                               "\n  2      ", "128+N", "./--help", "quillbrook(1)", "[PATH]..."}) {
         EXPECT_THAT(r.out, HasSubstr(told));
       }
+      for (const char* foreign : {"911", "143", "%TEMP%", ".exe", ".\\--help"}) {
+        EXPECT_THAT(r.out, Not(HasSubstr(foreign)));
+      }
+      for (const std::string& line : e2e::Lines(r.out)) EXPECT_LE(line.size(), 80u) << line;
     } else {
       EXPECT_TRUE(std::regex_match(r.out, version)) << r.out;
     }
@@ -80,15 +86,20 @@ TEST(CommandLine, AFolderNamedHelpIsCheckedThroughAPath) {
   HelpFolder dir;
   ASSERT_NO_FATAL_FAILURE(dir.Write());
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"./--help"}, {dir.folder, "--version"}}) {
+       {std::vector<std::string>{"./--help"}, {dir.folder}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     const RunResult r = RunQuillbrook({.args = args, .cwd = dir.cwd.path()});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_THAT(r.out, HasSubstr(kBanner));
     EXPECT_THAT(r.out, HasSubstr(" .. 2 found.\n"));
     EXPECT_THAT(r.out, HasSubstr("* 1 file is bad.\n"));
-    EXPECT_THAT(ReadFile(dir.folder + "/BadFiles.txt"), HasSubstr("wrong-md5.wv\r\n#"));
+    EXPECT_THAT(ReadFile(dir.folder + "/BadFiles.txt"), HasSubstr("wrong-md5.wv\n#"));
   }
+  // After the first argument, --version is a path like any other: none of that name is here.
+  const RunResult r = RunQuillbrook({.args = {dir.folder, "--version"}, .cwd = dir.cwd.path()});
+  EXPECT_EQ(r.exitCode, kFailedStatus);
+  EXPECT_EQ(r.err, "Invalid path '--version'\n");
+  EXPECT_THAT(r.out, Not(HasSubstr(" found.")));
 }
 
 TEST(CommandLine, EveryOtherFirstArgumentIsAPath) {
@@ -105,7 +116,7 @@ TEST(CommandLine, EveryOtherFirstArgumentIsAPath) {
     const RunResult r = runs[i]->Wait();
     EXPECT_EQ(r.exitCode, kFailedStatus);
     EXPECT_THAT(r.out, HasSubstr(kBanner));
-    EXPECT_THAT(r.out, HasSubstr("Invalid path '" + names[i] + "'\n"));
+    EXPECT_EQ(r.err, "Invalid path '" + names[i] + "'\n");
     EXPECT_THAT(r.out, Not(HasSubstr("Usage:")));
   }
 }

@@ -74,22 +74,111 @@ TEST(CorrectionFiles, PairedAsNamedAndReportedWhenNotTaken) {
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   const auto under = ProblemsUnder(r.out);
   ASSERT_EQ(under.size(), 3u) << r.out;
-  EXPECT_THAT(under.at(lib + "/D.WV"),
-              testing::ElementsAre(testing::MatchesRegex("File has [0-9]+ bad blocks?\\."),
-                                   testing::StartsWith("md5: "), testing::StartsWith("data: "),
-                                   "Data didn't match stored MD5 hash."));
+  EXPECT_THAT(
+      under.at(lib + "/D.WV"),
+      testing::ElementsAre(testing::MatchesRegex("Correction file has [0-9]+ bad blocks?\\."),
+                           testing::StartsWith("md5: "), testing::StartsWith("data: "),
+                           "Data didn't match stored MD5 hash."));
   EXPECT_THAT(under.at(lib + "/E.WV"), testing::ElementsAre("OK"));
   EXPECT_THAT(under.at(lib + "/empty.wv"),
               testing::ElementsAre("Couldn't use correction file  (lossless audio not verified)."));
   EXPECT_THAT(r.out, HasSubstr("* 2 files are bad.\n"));
 
+  // The damage is the correction file's, and so is the record: the file to restore is named.
   const auto records = Records(ReadFile(lib + "/BadFiles.txt"));
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(GroupFault(records.at(lib + "/D.WV")), "");
-  EXPECT_EQ(records.at(lib + "/D.WV").back(), "# Data didn't match stored MD5 hash.");
+  EXPECT_EQ(GroupFault(records.at(lib + "/D.WVC")), "");
+  EXPECT_EQ(records.at(lib + "/D.WVC").back(), "# Data didn't match stored MD5 hash.");
   EXPECT_EQ(
       records.at(lib + "/empty.wv"),
       (std::vector<std::string>{"# Couldn't use correction file  (lossless audio not verified)."}));
+}
+
+// Inverts the byte at `fraction` of the file's length, inside an audio block of these files.
+void DamageAt(const std::string& path, double fraction) {
+  std::string bytes = ReadFile(path);
+  ASSERT_FALSE(bytes.empty()) << path;
+  const auto at = static_cast<size_t>(static_cast<double>(bytes.size()) * fraction);
+  bytes[at] = static_cast<char>(~bytes[at]);
+  ASSERT_TRUE(fixtures::WriteFile(path, bytes, nullptr));
+}
+
+TEST(CorrectionFiles, DamageIsNamedInTheFileThatHoldsIt) {
+  fixtures::TempDir dir;
+  const std::string lib = dir.path();
+  const struct {
+    const char* name;
+    bool file, correction;
+    std::vector<std::string> shown;                           // under the file's line
+    std::map<std::string, std::vector<std::string>> records;  // path -> its problem lines
+  } rows[] = {
+      {"in-wvc.wv",
+       false,
+       true,
+       {"Correction file has 1 bad block.", "md5:", "data:", "Data didn't match stored MD5 hash."},
+       {{"in-wvc.wvc",
+         {"# Correction file has 1 bad block.",
+          "#   md5:", "#  data:", "# Data didn't match stored MD5 hash."}}}},
+      {"in-wv.wv",
+       true,
+       false,
+       {"File has 1 bad block.", "md5:", "data:", "Data didn't match stored MD5 hash."},
+       {{"in-wv.wv",
+         {"# File has 1 bad block.",
+          "#   md5:", "#  data:", "# Data didn't match stored MD5 hash."}}}},
+      {"in-both.wv",
+       true,
+       true,
+       {"File has 1 bad block.", "md5:", "data:", "Data didn't match stored MD5 hash.",
+        "Correction file has 1 bad block."},
+       {{"in-both.wv",
+         {"# File has 1 bad block.",
+          "#   md5:", "#  data:", "# Data didn't match stored MD5 hash."}},
+        {"in-both.wvc", {"# Correction file has 1 bad block."}}}},
+  };
+  for (const auto& row : rows) {
+    fixtures::Expected e;
+    WriteSample(lib + "/" + row.name, "hybrid", 441000, 5, &e);
+    if (row.file) DamageAt(e.path, 0.25);
+    if (row.correction) DamageAt(e.wvcPath, 0.75);
+  }
+  const RunResult r = RunQuillbrook({.args = {lib}});
+  ASSERT_TRUE(r.exited) << "signal " << r.signal;
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("* 3 files are bad.\n"));
+  const auto under = ProblemsUnder(r.out);
+  const auto records = Records(ReadFile(lib + "/BadFiles.txt"));
+  // The digests differ from file to file; their labels are what is compared.
+  const auto labelled = [](std::vector<std::string> lines) {
+    for (std::string& line : lines) {
+      for (const char* label : {"md5:", "data:", "#   md5:", "#  data:"}) {
+        if (line.starts_with(label)) line = label;
+      }
+    }
+    return lines;
+  };
+  size_t recorded = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(labelled(under.at(lib + "/" + row.name)), row.shown);
+    for (const auto& [name, lines] : row.records) {
+      ASSERT_EQ(records.count(lib + "/" + name), 1u) << name;
+      EXPECT_EQ(labelled(records.at(lib + "/" + name)), lines) << name;
+      EXPECT_EQ(GroupFault(records.at(lib + "/" + name)), "") << name;
+      ++recorded;
+    }
+  }
+  EXPECT_EQ(records.size(), recorded);
+
+  // The same files given as relative paths: listed absolute, correction files too.
+  fixtures::TempDir tmp;
+  const RunResult relative = RunQuillbrook(
+      {.args = {"in-wvc.wv", "./in-wv.wv"}, .cwd = lib, .env = {"TMPDIR=" + tmp.path()}});
+  EXPECT_EQ(relative.exitCode, 0) << relative.out << relative.err;
+  const auto listed = Records(ReadFile(tmp.path() + "/TEMP_BadFiles.txt"));
+  EXPECT_EQ(listed.count(lib + "/in-wvc.wvc"), 1u);
+  EXPECT_EQ(listed.count(lib + "/in-wv.wv"), 1u);
+  EXPECT_EQ(listed.size(), 2u);
 }
 
 TEST(CorrectionFiles, OnlyAHybridFileNeedsOneItCanRead) {

@@ -94,6 +94,12 @@ TEST(Hardening, InterruptMidRunWithOutputToAPipeKeepsEveryRecordSoFar) {
   ASSERT_FALSE(r.exited) << "exit code " << r.exitCode << "\n" << r.out;
   EXPECT_EQ(r.signal, SIGINT);
   EXPECT_THAT(r.out, Not(HasSubstr("bad.\n")));
+  // One line on standard error says so and points to the list.
+  EXPECT_TRUE(std::regex_match(
+      r.err, std::regex("Interrupted: [0-9]+ of 40 files judged, [0-9]+ bad so far\\. Bad files "
+                        "are listed in '" +
+                        library.ListPath() + "'\\.\n")))
+      << r.err;
   const std::string after = ReadFile(library.ListPath());
   ExpectListSurvives(before, after, library.files);
 
@@ -153,10 +159,10 @@ TEST(Hardening, InterruptWhileAProblemGroupIsWrittenLeavesNoHalfGroup) {
       }
       size = st.st_size;
       const std::string list = ReadFile(listPath);
-      if (list.size() < 2 || !list.ends_with("\r\n")) continue;
-      const size_t start = list.rfind("\r\n", list.size() - 3);
-      std::string last = list.substr(start == std::string::npos ? 0 : start + 2);
-      last.resize(last.size() - 2);
+      if (list.size() < 2 || !list.ends_with("\n")) continue;
+      const size_t start = list.rfind('\n', list.size() - 2);
+      std::string last = list.substr(start == std::string::npos ? 0 : start + 1);
+      last.pop_back();
       for (const std::string& groupStart : row.groupStarts) {
         if (!last.starts_with(groupStart)) continue;
         run.Signal(SIGINT);
@@ -213,6 +219,13 @@ TEST(Hardening, InterruptInATerminalRestoresTheCursorAndTheTerminalModes) {
   tmux.Run("send-keys -t qb C-c");
   ASSERT_TRUE(tmux.WaitFor("FIRST-MODES", 30)) << tmux.History();
   EXPECT_THAT(tmux.History(), HasSubstr("FIRST 130")) << "ended by SIGINT";
+  // Below the display, once the terminal is put back, one line says how far the run got.
+  EXPECT_TRUE(std::regex_search(
+      tmux.History(),
+      std::regex("\n {0,3}[0-9]+/40:[^\n]*\n(.*\n)*Interrupted: [0-9]+ of 40 files judged, "
+                 "[0-9]+ bad so far\\. Bad files are listed in '" +
+                 library.ListPath() + "'\\.\nFIRST 130\n")))
+      << tmux.History();
   EXPECT_THAT(tmux.History(), Not(HasSubstr("bad.")));
   ExpectListSurvives(before, ReadFile(library.ListPath()), library.files);
   EXPECT_EQ(tmux.Run("display -p -t qb '#{cursor_flag}'"), "1\n") << "cursor shown again";
@@ -231,6 +244,10 @@ TEST(Hardening, InterruptInATerminalRestoresTheCursorAndTheTerminalModes) {
   tmux.Run("send-keys -t qb C-c");
   ASSERT_TRUE(tmux.WaitFor("SECOND-MODES", 30)) << tmux.History();
   EXPECT_THAT(tmux.History(), HasSubstr("SECOND 130"));
+  // The run was over: the prompt is all there was to interrupt.
+  std::string second = tmux.History();
+  second = second.substr(second.rfind("Press any key to exit."));
+  EXPECT_THAT(second, Not(HasSubstr("Interrupted"))) << second;
   EXPECT_EQ(tmux.Run("display -p -t qb '#{cursor_flag}'"), "1\n");
   const std::string after = tmux.TerminalModes();
   EXPECT_TRUE(HasMode(after, "icanon") && HasMode(after, "echo")) << after;

@@ -251,6 +251,7 @@ struct Copy {
   const Layout* layout = nullptr;
   std::string path;    // the damaged .wv
   std::string damage;  // what was done, to which file
+  bool wvDamaged = true, wvcDamaged = false;
   // Filled in when judged.
   bool ours = false;  // this program lists it
   std::vector<std::string> lines;
@@ -326,8 +327,10 @@ class PeerDamage : public ::testing::Test {
     std::string wvc = c.layout->correction ? ReadFile(Made(*c.layout) + "c") : "";
     // A hybrid file's damage falls on the .wv, on its .wvc, or on both.
     const size_t target = c.layout->correction ? Below(rng, 3) : 0;
-    if (target != 1) c.damage = Damage(rng, wv) + " (.wv)";
-    if (target != 0) c.damage += (c.damage.empty() ? "" : "; ") + Damage(rng, wvc) + " (.wvc)";
+    c.wvDamaged = target != 1;
+    c.wvcDamaged = target != 0;
+    if (c.wvDamaged) c.damage = Damage(rng, wv) + " (.wv)";
+    if (c.wvcDamaged) c.damage += (c.damage.empty() ? "" : "; ") + Damage(rng, wvc) + " (.wvc)";
     c.path = folder + "/" + std::to_string(number) + "-" + c.layout->name + ".wv";
     Spit(c.path, wv);
     if (c.layout->correction) Spit(c.path + "c", wvc);
@@ -341,11 +344,13 @@ class PeerDamage : public ::testing::Test {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     const auto records = Records(ReadFile(folder + "/BadFiles.txt"));
     for (Copy& c : copies) {
-      const auto found = records.find(c.path);
-      c.ours = found != records.end();
-      if (c.ours) {
-        c.lines = found->second;
-        EXPECT_EQ(GroupFault(c.lines), "") << Describe(c);
+      // A hybrid file's damage is listed under the file that holds it: the .wv, the .wvc or both.
+      for (const std::string& path : {c.path, c.path + "c"}) {
+        const auto found = records.find(path);
+        if (found == records.end()) continue;
+        c.ours = true;
+        c.lines.insert(c.lines.end(), found->second.begin(), found->second.end());
+        EXPECT_EQ(GroupFault(found->second), "") << Describe(c);
       }
     }
     std::atomic<size_t> next{0};
@@ -404,6 +409,17 @@ bool LostAnnouncedDigest(const std::vector<std::string>& lines) {
   return std::find(lines.begin(), lines.end(), "# Couldn't read MD5 hash.") != lines.end();
 }
 
+// Blocks that failed are named in a file that was not damaged.
+bool BlamesAnUndamagedFile(const Copy& c) {
+  for (const std::string& line : c.lines) {
+    if ((line.starts_with("# File has ") && !c.wvDamaged) ||
+        (line.starts_with("# Correction file has ") && !c.wvcDamaged)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool ComparesDigest(const std::vector<std::string>& lines) {
   for (const std::string& line : lines)
     if (line.starts_with("#   md5: ") || line == "# Couldn't read MD5 hash.") return true;
@@ -433,7 +449,9 @@ TEST_F(PeerDamage, EveryCopyThePeerFailsIsBadAndEveryOtherBadCopyIsExplained) {
     for (Copy& c : batch) {
       const bool peerFails = c.peer.exitCode != 0;
       std::string verdict;
-      if (peerFails && c.ours) {
+      if (BlamesAnUndamagedFile(c)) {
+        verdict = "FAULT: bad blocks named in a file that was not damaged";
+      } else if (peerFails && c.ours) {
         verdict = "both bad";
       } else if (peerFails) {
         verdict = "FAULT: the peer fails it, judged OK";

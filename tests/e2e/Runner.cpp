@@ -57,7 +57,7 @@ pid_t Spawn(const RunOptions& options, int* outFd, int* errFd) {
     const int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, 0);
     ::dup2(outPipe[1], 1);
-    ::dup2(errPipe[1], 2);
+    ::dup2(options.errorsToOutput ? outPipe[1] : errPipe[1], 2);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
     if (options.fileSizeLimit >= 0) {
       ::signal(SIGXFSZ, SIG_IGN);

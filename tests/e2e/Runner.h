@@ -17,6 +17,7 @@ struct RunOptions {
   std::vector<std::string> env;  ///< extra NAME=VALUE entries over a minimal environment
   long fileSizeLimit = -1;       ///< RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
   uid_t uid = 0;                 ///< run as this user (only when root); 0 keeps the caller's
+  bool errorsToOutput = false;   ///< standard error joined to standard output, as 2>&1 does
   int timeoutSeconds = 120;
 };
 

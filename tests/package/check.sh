@@ -56,7 +56,7 @@ manual)
     grep -qE "^ {7}([A-Z_]+, )*$var(,| |\$)" <<<"$environment" ||
       fail "ENVIRONMENT has no entry for $var"
   done
-  for status in 0 911 143; do
+  for status in 0 2 128+n; do
     sed -n '/^EXIT STATUS$/,/^[A-Z]/p' <<<"$text" | grep -qw "$status" ||
       fail "EXIT STATUS does not name $status"
   done

@@ -133,4 +133,25 @@ TEST(PlainConsoleTest, FiftyThousandRowsStayInOrder) {
   EXPECT_EQ(pos, out.size());
 }
 
+TEST(PlainConsoleTest, FailureLinesGoToTheirOwnSinkAfterWhatCameBefore) {
+  StringSink out;
+  StringSink failures;
+  PlainConsole console(out, 40, &failures);
+  console.Write(u" Locating all .wv files below 'x':\n");
+  console.WriteFailure(u"\nError \x1b[2Jwriting\n... aborting.\n");
+  // Everything before is out first, so that both streams read in order in one log.
+  EXPECT_EQ(out.Bytes(), " Locating all .wv files below 'x':\n");
+  EXPECT_EQ(failures.Bytes(), "\nError ?[2Jwriting\n... aborting.\n");
+  console.Write(u" Scan time\n");
+  console.Finish();
+  EXPECT_EQ(out.Bytes(), " Locating all .wv files below 'x':\n Scan time\n");
+
+  // Without a sink for them, failure lines are lines like any other.
+  StringSink alone;
+  PlainConsole plain(alone, 40);
+  plain.WriteFailure(u"Invalid path 'y'\n");
+  plain.Finish();
+  EXPECT_EQ(alone.Bytes(), "Invalid path 'y'\n");
+}
+
 }  // namespace

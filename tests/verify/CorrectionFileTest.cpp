@@ -13,6 +13,7 @@
 
 #include "fixtures/Fixtures.h"
 #include "platform/Utf.h"
+#include "verify/CorrectionDamage.h"
 #include "verify/Harness.h"
 #include "verify/Wvunpack.h"
 
@@ -216,6 +217,108 @@ TEST_F(CorrectionFileTest, WhatStandsWhereTheCorrectionFileWouldBe) {
     const verifytest::WvunpackResult peer = verifytest::RunWvunpack(wv);
     ASSERT_TRUE(peer.ran);
     EXPECT_EQ(peer.exitCode != 0, row.bad && !row.unused) << peer.output;
+  }
+}
+
+TEST(ShareBadBlocks, WhereTheFileFailsAloneIsTheFilesTheRestTheCorrectionFiles) {
+  const auto calls = [](std::vector<uint64_t> at) {
+    FailedCalls f;
+    f.at = std::move(at);
+    f.counted = static_cast<int>(f.at.size());
+    return f;
+  };
+  struct Row {
+    const char* what;
+    std::vector<uint64_t> with, alone;
+    int file, correction;
+  } rows[] = {
+      {"only the correction file", {4096, 90112}, {}, 0, 2},
+      {"only the file", {4096, 90112}, {4096, 90112}, 2, 0},
+      {"both, in other blocks", {4096, 50000, 90112}, {50000}, 1, 2},
+      // A duplicated block of the file also throws its correction file out of step there.
+      {"the file's damage costs its correction block", {4096, 4096}, {4096}, 2, 0},
+      {"counted while opening", {0, 0}, {0}, 2, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const FailedCalls with = calls(r.with);
+    const FailedCalls alone = calls(r.alone);
+    const BadBlockShares shares = ShareBadBlocks(with.counted, with, &alone);
+    EXPECT_EQ(shares.file, r.file);
+    EXPECT_EQ(shares.correction, r.correction);
+    // Not decoded alone: all are the file's, as before.
+    EXPECT_EQ(ShareBadBlocks(with.counted, with, nullptr).file, with.counted);
+  }
+}
+
+// Inverts the byte at `fraction` of the file's length: inside an audio block of these files.
+void InvertByteAt(const std::string& path, double fraction) {
+  FILE* f = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(f, nullptr) << path;
+  std::fseek(f, 0, SEEK_END);
+  const long at = static_cast<long>(static_cast<double>(std::ftell(f)) * fraction);
+  std::fseek(f, at, SEEK_SET);
+  const int byte = std::fgetc(f);
+  std::fseek(f, at, SEEK_SET);
+  std::fputc(byte ^ 0xFF, f);
+  std::fclose(f);
+}
+
+// The damage of a hybrid file, made by our encoder and by the wavpack command, in the file, in
+// its correction file and in both, is traced to the file that holds it; the counts are
+// wvunpack's for the two files together and for the file alone.
+TEST_F(CorrectionFileTest, DamageIsTracedToTheFileThatHoldsIt) {
+  const struct {
+    const char* what;
+    bool file, correction;
+  } rows[] = {{"neither", false, false},
+              {"the correction file", false, true},
+              {"the file", true, false},
+              {"both", true, true}};
+  const bool haveCli = verifytest::HaveCommand("wavpack") && verifytest::HaveCommand("sox");
+  for (const bool cli : {false, true}) {
+    if (cli && !haveCli) continue;
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(cli ? "wavpack -b3 -c, " : "our encoder, ") + row.what);
+      const std::string wv = Path(std::string(cli ? "cli-" : "own-") + row.what + ".wv");
+      if (cli) {
+        const verifytest::CommandResult source =
+            verifytest::RunCommand({"sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16",
+                                    Path("source.wav"), "synth", "10", "pinknoise"});
+        ASSERT_TRUE(source.ran && source.exitCode == 0) << source.output;
+        const verifytest::CommandResult encoded = verifytest::RunCommand(
+            {"wavpack", "-q", "-y", "-b3", "-c", "-m", Path("source.wav"), "-o", wv});
+        ASSERT_TRUE(encoded.ran && encoded.exitCode == 0) << encoded.output;
+      } else {
+        fixtures::Expected e;
+        std::string error;
+        fixtures::AudioSpec audio = fixtures::FindKind("hybrid")->audio;
+        audio.frames = 441000;
+        ASSERT_TRUE(
+            fixtures::WriteWavpack(wv, audio, fixtures::FindKind("hybrid")->encode, &e, &error))
+            << error;
+      }
+      if (row.file) InvertByteAt(wv, 0.25);
+      if (row.correction) InvertByteAt(wv + "c", 0.75);
+
+      const Observed o = worker_.Check(wv);
+      ASSERT_TRUE(o.opened) << o.openError;
+      ASSERT_TRUE(o.mode & MODE_WVC);
+      EXPECT_EQ(o.errors != 0, row.file || row.correction);
+      // Decoded alone only when there is damage to place.
+      EXPECT_EQ(o.failedAlone.has_value(), o.errors != 0);
+      EXPECT_EQ(o.failed.at.size(), static_cast<size_t>(o.errors));
+      const BadBlockShares shares =
+          ShareBadBlocks(o.errors, o.failed, o.failedAlone ? &*o.failedAlone : nullptr);
+      EXPECT_EQ(shares.file != 0, row.file);
+      EXPECT_EQ(shares.correction != 0, row.correction);
+
+      if (!verifytest::HaveWvunpack()) continue;
+      EXPECT_EQ(verifytest::RunWvunpack(wv).failedBlocks, o.errors);
+      ASSERT_EQ(std::rename((wv + "c").c_str(), Path("away").c_str()), 0);
+      EXPECT_EQ(verifytest::RunWvunpack(wv).failedBlocks, shares.file) << "the file alone";
+      ASSERT_EQ(std::rename(Path("away").c_str(), (wv + "c").c_str()), 0);
+    }
   }
 }
 

@@ -32,6 +32,8 @@ struct Observed {
   bool finished = false;          // the slot reached Finished
   ReadReport reads;               // what reading the files met, as the slot has it at the verdict
   bool correctionUnused = false;  // CorrectionFileUnused
+  FailedCalls failed;             // where the worker met failed blocks
+  std::optional<FailedCalls> failedAlone;  // the same decoded alone, when it looked
 };
 
 /// One worker thread serving one slot, as the check loop uses it.
@@ -79,6 +81,8 @@ class WorkerThread {
       return o;
     }
     o.opened = true;
+    slot_.path = DecodeBytes(pathBytes);
+    slot_.reader = reader;
     Start(context);
     o.finished = WaitFinished();
     if (!o.finished) return o;  // the context stays with the stuck worker
@@ -102,6 +106,8 @@ class WorkerThread {
     o.errors = WavpackGetNumErrors(context);
     o.reads = slot_.reads;
     o.correctionUnused = CorrectionFileUnused(context, slot_.reads);
+    o.failed = slot_.failed;
+    o.failedAlone = slot_.failedAlone;
   }
 
  private:

@@ -152,3 +152,15 @@ bool WriteFolderMenuActions(std::u16string_view dataHome, std::u16string_view pr
   // Service menus in the user's folder must be executable to be trusted.
   return MakeFolders(menus) && WriteFileAtomically(menuPath, entry, 0755);
 }
+
+std::u16string_view FolderMenuMessage(bool created) {
+  static const std::u16string body =
+      u"You can now scan Wavpack folders with right-click ->\n"
+      u"'Quillbrook' in GNOME Files (under Scripts) and in\n"
+      u"Dolphin (as long as you keep the program on your system).\n\n"
+      u"If you move the program to another folder later,\n"
+      u" just run it again to update the entry.\n";
+  static const std::u16string updated = u"I've updated the file-manager menu entry.\n\n" + body;
+  static const std::u16string made = u"I've created a file-manager menu entry for you.\n\n" + body;
+  return created ? made : updated;
+}

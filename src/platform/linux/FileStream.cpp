@@ -36,6 +36,11 @@ void CommitFolderOf(std::u16string_view path) {
 // Read from start to end: the system reads further ahead.
 void ReadFromStartToEnd(int fd) { ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
+// Why what stands under a name is not opened as a file.
+std::u16string NotARegularFile(mode_t mode) {
+  return S_ISDIR(mode) ? ErrorText(EISDIR) : u"not a regular file";
+}
+
 }  // namespace
 
 OpenedToRead OpenFileToRead(std::u16string_view path) {
@@ -142,10 +147,14 @@ uint64_t StreamVolume(std::FILE* file) {
   return ::fstat(::fileno(file), &st) == 0 ? static_cast<uint64_t>(st.st_dev) + 1 : 0;
 }
 
-std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access) {
+std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access, std::u16string* failure) {
+  const auto fail = [failure](std::u16string why) -> std::FILE* {
+    if (failure) *failure = std::move(why);
+    return nullptr;
+  };
   // Paths longer than the system takes in one call are opened relative to their folder.
   const PathAt at(EncodeBytes(path));
-  if (!at.Ok()) return nullptr;
+  if (!at.Ok()) return fail(ErrorText(at.Error()));
   const bool write = access != FileAccess::Read;
   // Non-blocking first, so that a FIFO or device that carries the name can never stall the
   // caller; only a regular file is kept, and then it blocks as files do.
@@ -158,14 +167,18 @@ std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access) {
   // What is there already is opened only when it is a regular file (see OpenFileToRead).
   struct stat st;
   const int lookup = write ? AT_SYMLINK_NOFOLLOW : 0;
-  if (::fstatat(at.Folder(), at.Name(), &st, lookup) == 0 && !S_ISREG(st.st_mode)) return nullptr;
+  if (::fstatat(at.Folder(), at.Name(), &st, lookup) == 0 && !S_ISREG(st.st_mode)) {
+    return fail(NotARegularFile(st.st_mode));
+  }
   const int fd = ::openat(at.Folder(), at.Name(), flags, 0666);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return fail(ErrorText(errno));
   const int status = ::fcntl(fd, F_GETFL);
+  errno = 0;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (write && ::ftruncate(fd, 0) != 0) ||
       status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    std::u16string why = errno != 0 ? ErrorText(errno) : NotARegularFile(st.st_mode);
     ::close(fd);
-    return nullptr;
+    return fail(std::move(why));
   }
   if (write) {
     CommitFolderOf(path);
@@ -173,7 +186,11 @@ std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access) {
     ReadFromStartToEnd(fd);
   }
   std::FILE* file = ::fdopen(fd, write ? "wb" : "rb");
-  if (file == nullptr) ::close(fd);
+  if (file == nullptr) {
+    std::u16string why = ErrorText(errno);
+    ::close(fd);
+    return fail(std::move(why));
+  }
   return file;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/Console.h"
 #include "platform/ConsoleMessageBox.h"
+#include "platform/ConsoleText.h"
 #include "platform/PlainConsole.h"
 #include "platform/TerminalConsole.h"
 #include "platform/linux/FdSink.h"
@@ -34,10 +35,17 @@ bool TerminalSize(int fd, int32_t& width, int32_t& height) {
   return true;
 }
 
-// The sink must exist before the console that writes to it.
+// The sinks must exist before the console that writes to them.
 struct StdoutSink {
   FdSink sink{STDOUT_FILENO};
+  FdSink errors{STDERR_FILENO};
 };
+
+// The note goes where the run's lines go when that is a terminal, else where its failures go.
+void SetEndNote(int fd, std::u16string_view text) {
+  SignalBlock block;
+  terminal_restore::SetEndNote(fd, ShownBytes(text));
+}
 
 // The run's terminal on standard output: the keyboard's mode while someone is at it, and the
 // stops and continues of job control, acted on by the main thread between frames.
@@ -150,6 +158,7 @@ class StandardTerminalConsole : private StdoutSink, public TerminalConsole {
   void WaitForKey() override {
     WaitForKeyPress([this] { Present(); });
   }
+  void SetInterruptNote(std::u16string_view text) override { SetEndNote(STDOUT_FILENO, text); }
 
  private:
   void Service() {
@@ -184,7 +193,9 @@ class StandardTerminalConsole : private StdoutSink, public TerminalConsole {
 class StandardPlainConsole : private StdoutSink, public PlainConsole {
  public:
   StandardPlainConsole(bool keyPrompt, bool onTerminal)
-      : PlainConsole(sink), keyPrompt_(keyPrompt) {
+      : PlainConsole(sink, kDefaultWidth, onTerminal ? nullptr : &errors),
+        keyPrompt_(keyPrompt),
+        noteFd_(onTerminal ? STDOUT_FILENO : STDERR_FILENO) {
     if (onTerminal) session_.emplace(keyPrompt);
   }
   ~StandardPlainConsole() override { Finish(); }
@@ -204,9 +215,11 @@ class StandardPlainConsole : private StdoutSink, public PlainConsole {
       if (session_) session_->Service([] {}, [] {});
     });
   }
+  void SetInterruptNote(std::u16string_view text) override { SetEndNote(noteFd_, text); }
 
  private:
   bool keyPrompt_;
+  int noteFd_;
   std::optional<TerminalSession> session_;
 };
 

@@ -22,6 +22,9 @@ termios savedTermios;
 char resetBytes[4096];
 std::atomic<size_t> resetSize{0};
 std::atomic<bool> handlersInstalled{false};
+std::atomic<int> noteFd{-1};
+char noteBytes[16384];
+std::atomic<size_t> noteSize{0};
 
 constexpr char kPlainReset[] = "\x1b[m\x1b[?7h\x1b[?25h\r\n";
 
@@ -48,9 +51,23 @@ void RestoreArmed() {
   }
 }
 
+void WriteAll(int fd, const char* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
 void OnEndSignal(int sig) {
   const int savedErrno = errno;
   RestoreArmed();
+  const int fd = noteFd.load();
+  if ((sig == SIGINT || sig == SIGTERM || sig == SIGHUP) && fd >= 0 && Foreground(fd)) {
+    WriteAll(fd, noteBytes, noteSize.load());
+  }
   signal(sig, SIG_DFL);
   raise(sig);  // delivered when this handler returns: the process ends by the signal
   errno = savedErrno;
@@ -80,6 +97,17 @@ void SetDisplayReset(std::string_view bytes) {
   std::memcpy(resetBytes, bytes.data(), size);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   resetSize.store(size);
+}
+
+void SetEndNote(int fd, std::string_view bytes) {
+  InstallHandlers();
+  const size_t size = std::min(bytes.size(), sizeof noteBytes);
+  noteSize.store(0);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(noteBytes, bytes.data(), size);
+  noteFd.store(fd);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  noteSize.store(size);
 }
 
 void ArmTermios(int fd, const termios& saved) {

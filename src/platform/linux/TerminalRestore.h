@@ -1,7 +1,8 @@
 #pragma once
 // Puts the terminal back the way the run found it however the run ends: normal return,
 // exit(), SIGINT, SIGTERM, SIGHUP, SIGQUIT or a crash (restore, then the signal's default action,
-// so the exit status, and a core where SIGQUIT makes one, are the signal's). Signals the process
+// so the exit status, and a core where SIGQUIT makes one, are the signal's). An interrupted run
+// (SIGINT, SIGTERM, SIGHUP) says so after the restore. Signals the process
 // ignores (nohup) stay ignored. The handler writes only bytes prepared beforehand, and the main
 // thread blocks these signals while it writes to the terminal (SignalBlock), so the restore
 // never lands in the middle of an escape sequence; other threads never take them.
@@ -24,6 +25,11 @@ void ArmTermios(int fd, const termios& saved);
 void DisarmTermios();
 /// True while a mode is armed for `fd`.
 bool TermiosArmed(int fd);
+
+/// From now on, an end by SIGINT, SIGTERM or SIGHUP writes `bytes` to `fd` after the restore,
+/// when the process may write there (at most 16 KiB are kept); empty bytes write nothing.
+/// Called with the signals blocked.
+void SetEndNote(int fd, std::string_view bytes);
 
 /// Restores whatever is armed now and disarms it (used before the process dies of SIGPIPE).
 void RestoreNow();

@@ -41,9 +41,13 @@ HANDLE HandleOf(std::FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandl
 
 }  // namespace
 
-std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access) {
+std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access, std::u16string* failure) {
+  const auto fail = [failure](DWORD error) -> std::FILE* {
+    if (failure) *failure = ErrorText(error);
+    return nullptr;
+  };
   std::wstring system;
-  if (!SystemPath(path, system)) return nullptr;
+  if (!SystemPath(path, system)) return fail(ERROR_INVALID_NAME);
   const bool write = access != FileAccess::Read;
   HANDLE file;
   if (write) {
@@ -56,13 +60,17 @@ std::FILE* OpenRegularFile(std::u16string_view path, FileAccess access) {
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   }
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  if (file == INVALID_HANDLE_VALUE) return fail(GetLastError());
   // An existing file is emptied only once it is known to be a regular one.
-  if (!IsRegularFile(file) || (write && !SetEndOfFile(file))) {
+  const bool regular = IsRegularFile(file);
+  if (!regular || (write && !SetEndOfFile(file))) {
+    // What is no regular file is refused as the system refuses a folder.
+    const DWORD error = regular ? GetLastError() : ERROR_ACCESS_DENIED;
     CloseHandle(file);
-    return nullptr;
+    return fail(error);
   }
-  return StreamOf(file, write);
+  std::FILE* stream = StreamOf(file, write);
+  return stream ? stream : fail(ERROR_TOO_MANY_OPEN_FILES);
 }
 
 OpenedToRead OpenFileToRead(std::u16string_view path) {

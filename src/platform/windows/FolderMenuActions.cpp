@@ -20,3 +20,15 @@ std::u16string UserDataFolder() {
 }
 
 bool WriteFolderMenuActions(std::u16string_view, std::u16string_view) { return true; }
+
+std::u16string_view FolderMenuMessage(bool created) {
+  static const std::u16string body =
+      u"You can now scan Wavpack folders with right-click ->\n"
+      u"'Quillbrook' (as long as you keep the program\non your system).\n\n"
+      u"If you move the program to another drive or folder later,\n"
+      u" just run it again to update the extension.\n";
+  static const std::u16string updated = u"I've updated the Explorer shell extension.\n\n" + body;
+  static const std::u16string made =
+      u"I've created an Explorer shell extension for you.\n\n" + body;
+  return created ? made : updated;
+}

@@ -3,8 +3,10 @@
 #include <memory>
 
 #include "platform/Console.h"
+#include "platform/ConsoleText.h"
 #include "platform/PlainConsole.h"
 #include "platform/windows/ConsoleDrawnBox.h"
+#include "platform/windows/ConsoleRestore.h"
 #include "platform/windows/DesktopMessageBox.h"
 #include "platform/windows/HandleSink.h"
 #include "platform/windows/WindowsConsole.h"
@@ -30,14 +32,18 @@ class StandardWindowsConsole : public WindowsConsole {
   DesktopMessageBox box_;
 };
 
-// The sink must exist before the console that writes to it.
+// The sinks must exist before the console that writes to them.
 struct StdoutSink {
   HandleSink sink{GetStdHandle(STD_OUTPUT_HANDLE)};
+  HandleSink errors{GetStdHandle(STD_ERROR_HANDLE)};
 };
 
 class StandardPlainConsole : private StdoutSink, public PlainConsole {
  public:
-  StandardPlainConsole() : PlainConsole(sink) {}
+  StandardPlainConsole() : PlainConsole(sink, kDefaultWidth, &errors) {}
+  void SetInterruptNote(std::u16string_view text) override {
+    console_restore::SetFileNote(GetStdHandle(STD_ERROR_HANDLE), ShownBytes(text));
+  }
 };
 
 }  // namespace

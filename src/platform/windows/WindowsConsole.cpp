@@ -85,6 +85,7 @@ WindowsConsole::WindowsConsole(HANDLE out, HANDLE in, bool keyPrompt)
     SetConsoleMode(out_, mode);
   }
   console_restore::Arm(out_, savedAttributes_, haveSaved_ ? &savedCursor_ : nullptr);
+  KeepNoteRow();
 }
 
 WindowsConsole::~WindowsConsole() {
@@ -185,6 +186,7 @@ void WindowsConsole::Write(std::u16string_view text) {
     if (Info(info)) cursor_ = info.dwCursorPosition;
   }
   lowest_ = std::max(lowest_, cursor_.Y + offset_);
+  KeepNoteRow();
 }
 
 void WindowsConsole::Scroll(Rect source, Cell destination, char16_t fill, Attribute fillAttribute) {
@@ -218,6 +220,7 @@ void WindowsConsole::Scroll(Rect source, Cell destination, char16_t fill, Attrib
                              COORD{static_cast<SHORT>(toColumn), static_cast<SHORT>(toRow)}, &cell);
   if (dy > 0 && movesWritten) {
     lowest_ = static_cast<int32_t>(std::min<int64_t>(lowest_ + dy, offset_ + height_ - 1));
+    KeepNoteRow();
   }
 }
 
@@ -258,6 +261,15 @@ void WindowsConsole::ScrollOut(int32_t rows) {
   // The cursor stays on its line, which has moved up with the rest.
   cursor_.Y = Short(std::max<int32_t>(cursor_.Y - rows, 0));
   PlaceCursor();
+  KeepNoteRow();
+}
+
+void WindowsConsole::KeepNoteRow() const {
+  console_restore::NoteBelow(Short(std::min(lowest_ - offset_, height_ - 1)));
+}
+
+void WindowsConsole::SetInterruptNote(std::u16string_view text) {
+  console_restore::SetConsoleNote(ShownText(text));
 }
 
 void WindowsConsole::Bell() {

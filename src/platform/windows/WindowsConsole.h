@@ -48,6 +48,8 @@ class WindowsConsole : public Console {
   /// Waits on the console input for a key pressed from now on (keys typed before do not count;
   /// modifier keys alone and key releases do not either). The key is taken from the input.
   void WaitForKey() override;
+  /// Written on a row of its own below the lowest one written.
+  void SetInterruptNote(std::u16string_view text) override;
 
   /// The program's row that the buffer's first row holds.
   int32_t FirstBufferRow() const { return offset_; }
@@ -65,6 +67,8 @@ class WindowsConsole : public Console {
   bool SetHeight(int32_t rows);
   /// Moves the console's cursor to the cached one (a buffer row).
   void PlaceCursor();
+  /// Tells the interrupt note where the lowest written row is now.
+  void KeepNoteRow() const;
   /// The cursor after `shown` is written from the cached cursor, when plain ASCII text makes
   /// that certain; false when the console has to be asked.
   bool CursorAfter(std::wstring_view shown, COORD& cursor) const;

@@ -14,8 +14,8 @@ namespace {
 constexpr char16_t kVerbKey[] = u"Software\\Classes\\Folder\\shell\\Quillbrook";
 constexpr char16_t kCommandKey[] = u"Software\\Classes\\Folder\\shell\\Quillbrook\\command";
 
-using foldermenutest::kCreated;
-using foldermenutest::kUpdated;
+constexpr const char16_t* kCreated = foldermenutest::kExplorerCreated;
+constexpr const char16_t* kUpdated = foldermenutest::kExplorerUpdated;
 
 class FolderMenuWindowsTest : public testing::Test {
  protected:
