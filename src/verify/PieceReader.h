@@ -4,6 +4,7 @@
 // between the files being checked at every step of the system's readahead.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,11 @@ class PieceReader {
   /// Steps back over the byte just read, so that it is read again; false at the file's start.
   bool Unread();
 
+  struct FreeBytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  using Bytes = std::unique_ptr<uint8_t[], FreeBytes>;
+
  private:
   // Fills the buffer at the position; false when no byte came.
   bool Fill(std::u16string& failure);
@@ -59,10 +65,11 @@ class PieceReader {
 
   PieceSource& source_;
   uint64_t volume_;
-  size_t capacity_;
-  std::unique_ptr<uint8_t[]> buffer_;  // null when no memory could be had: reads go straight on
-  int64_t start_ = 0;                  // file offset of buffer_[0]
-  size_t held_ = 0;                    // bytes in the buffer
+  size_t capacity_;    // the most a read asks for
+  size_t bufferSize_;  // capacity_, or a whole piece
+  Bytes buffer_;       // null when no memory could be had: reads go straight on
+  int64_t start_ = 0;  // file offset of buffer_[0]
+  size_t held_ = 0;    // bytes in the buffer
   int64_t position_ = 0;
   std::optional<std::u16string> failureAtEnd_;  // the read that filled the buffer failed there
   bool keepCached_;
