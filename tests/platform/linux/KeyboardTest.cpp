@@ -107,17 +107,40 @@ TEST(KeyboardTest, WaitsForAKeyTakesItAndRestoresTheMode) {
   EXPECT_FALSE(Pending(pty.Slave()));  // nothing left for the shell
 }
 
+// Forks a child whose end signals do what they do by default, as for a program started from an
+// interactive shell: a test run from a background job would otherwise inherit SIGINT and SIGQUIT
+// ignored, and the program rightly leaves ignored signals alone.
+pid_t ForkWithDefaultSignals() {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, SIG_DFL);
+  }
+  return pid;
+}
+
+// The child's wait status; a child still there after 30 s is killed, so a fault fails the test
+// instead of stalling the suite.
+int WaitBounded(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 3000; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  ADD_FAILURE() << "the child did not end";
+  return status;
+}
+
 // Runs `body` in a child process on the pty and returns its wait status.
 template <class Body>
 int InChild(Body body) {
-  const pid_t pid = fork();
+  const pid_t pid = ForkWithDefaultSignals();
   if (pid == 0) {
     body();
     _exit(0);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
+  return WaitBounded(pid);
 }
 
 TEST(TerminalRestoreTest, SignalsRestoreTheDisplayAndEndTheProcessBySignal) {
@@ -161,7 +184,7 @@ TEST(TerminalRestoreTest, SignalDuringTheKeyPromptRestoresTheMode) {
     Pty pty;
     if (!pty.Ok()) GTEST_SKIP() << "no pseudo-terminal";
     ASSERT_TRUE(pty.Canonical());
-    const pid_t pid = fork();
+    const pid_t pid = ForkWithDefaultSignals();
     if (pid == 0) {
       const rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
@@ -170,8 +193,7 @@ TEST(TerminalRestoreTest, SignalDuringTheKeyPromptRestoresTheMode) {
     }
     const bool raw = pty.WaitUntilRaw();
     kill(pid, sig);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = WaitBounded(pid);
     ASSERT_TRUE(raw);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), sig);
