@@ -59,7 +59,7 @@ void Check(const std::string& pathBytes) {
   (void)WavpackGetVersion(wpc);
 
   WorkerSlot slot;
-  slot.wavpack = wpc;
+  slot.wavpack = CheckedFile(wpc);
   slot.samplesDecoded.store(0, std::memory_order_relaxed);
   slot.state.store(Running, std::memory_order_release);
   DecodeSlotFile(slot, *buffers, noStop);
@@ -75,8 +75,7 @@ void Check(const std::string& pathBytes) {
   }
   (void)WavpackGetNumSamples64(wpc);
   (void)WavpackGetNumErrors(wpc);
-  slot.wavpack = nullptr;
-  WavpackCloseFile(wpc);
+  slot.wavpack.Close();
 }
 
 // Where the .wv and .wvc parts of an input lie.

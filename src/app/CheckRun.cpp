@@ -1,7 +1,5 @@
 #include "app/CheckRun.h"
 
-#include <wavpack/wavpack.h>
-
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -26,11 +24,6 @@ namespace {
 
 // Live lines are redrawn at most this often, which sets the spinner's pace.
 constexpr uint32_t kDrawPeriodMs = 16;
-
-uint64_t HeaderCount(WavpackContext* wpc) {
-  const int64_t n = WavpackGetNumSamples64(wpc);
-  return n < 0 ? kUnknownSampleCount : static_cast<uint64_t>(n);
-}
 
 }  // namespace
 
@@ -88,10 +81,7 @@ void CheckRun::DestroyThreads() {
 }
 
 void CheckRun::CloseFile(WorkerSlot& slot) {
-  if (slot.wavpack != nullptr) {
-    WavpackCloseFile(slot.wavpack);
-    slot.wavpack = nullptr;
-  }
+  slot.wavpack.Close();
   slot.state.store(Idle, std::memory_order_release);
 }
 
@@ -125,7 +115,7 @@ bool CheckRun::Loop() {
         state = slot.state.load(std::memory_order_acquire);
       } else if (state == Running) {
         if (drawDue) {
-          DrawLiveLine(console_, slot, HeaderCount(slot.wavpack), slot.startMark.ElapsedMs());
+          DrawLiveLine(console_, slot, slot.wavpack.HeaderSamples(), slot.startMark.ElapsedMs());
         }
         continue;
       }
@@ -170,12 +160,10 @@ bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
   const bool haveWorker = WorkerReady(slot);
 
   char openError[256] = {};
-  slot.wavpack = OpenForCheck(path, openError, &slot.reads, hooks_.read);
+  const bool opened = slot.wavpack.Open(path, openError, &slot.reads, hooks_.read);
+  DrawFileLine(console_, nextIndex_ + 1, files_.Count(), name, opened && slot.wavpack.OldFormat());
 
-  const bool oldFormat = slot.wavpack != nullptr && WavpackGetVersion(slot.wavpack) < 4;
-  DrawFileLine(console_, nextIndex_ + 1, files_.Count(), name, oldFormat);
-
-  if (slot.wavpack == nullptr) {
+  if (!opened) {
     ++nextIndex_;
     return ReportOpenFailure(path, FormatText(u"%S", openError));
   }
@@ -205,10 +193,8 @@ void CheckRun::Decode(WorkerSlot& slot, bool haveWorker) {
 
 bool CheckRun::DecodeHashed(WorkerSlot& slot, FileFacts& facts) {
   const bool haveWorker = WorkerReady(slot);
-  WavpackCloseFile(slot.wavpack);
   char openError[256] = {};
-  slot.wavpack = OpenForCheck(files_.PathAt(slot.fileIndex), openError, &slot.reads, hooks_.read);
-  if (slot.wavpack == nullptr) {
+  if (!slot.wavpack.Open(files_.PathAt(slot.fileIndex), openError, &slot.reads, hooks_.read)) {
     // Gone or changed since the first decode: the digest stays unchecked, which is no pass.
     facts.readFailure = DisplaySafeText(FormatText(u"%S", openError));
     return false;
@@ -262,13 +248,13 @@ FileFacts CheckRun::FactsOf(WorkerSlot& slot) {
     uint8_t computed[16];
     slot.md5.Finish(computed);
     std::copy(std::begin(computed), std::end(computed), facts.computed.begin());
-    facts.storedReadable = WavpackGetMD5Sum(slot.wavpack, facts.stored.data()) != 0;
+    facts.storedReadable = slot.wavpack.StoredDigest(facts.stored);
   }
-  facts.headerSamples = HeaderCount(slot.wavpack);
+  facts.headerSamples = slot.wavpack.HeaderSamples();
   facts.decodedSamples = slot.samplesDecoded.load(std::memory_order_relaxed);
   // A hybrid file decoded alone too tells the damage in its correction file from its own.
   const BadBlockShares shares = ShareBadBlocks(
-      WavpackGetNumErrors(slot.wavpack), slot.failed,
+      slot.wavpack.BlockErrors(), slot.failed,
       slot.failedAlone && !slot.reads.correctionPath.empty() ? &*slot.failedAlone : nullptr);
   facts.badBlocks = shares.file;
   facts.correctionBadBlocks = shares.correction;
@@ -278,7 +264,7 @@ FileFacts CheckRun::FactsOf(WorkerSlot& slot) {
   };
   facts.readFailure = shown(slot.reads.fileFailure);
   facts.correctionReadFailure = shown(slot.reads.correctionFailure);
-  facts.correctionUnused = CorrectionFileUnused(slot.wavpack, slot.reads);
+  facts.correctionUnused = slot.wavpack.CorrectionUnused(slot.reads);
   facts.missingAtStart = slot.reads.start.firstIndex;
   facts.startIndexDamaged = slot.reads.start.indexDamaged;
   return facts;

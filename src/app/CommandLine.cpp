@@ -1,7 +1,5 @@
 #include "app/CommandLine.h"
 
-#include <wavpack/wavpack.h>
-
 #include <cstdio>
 #include <memory>
 
@@ -9,6 +7,7 @@
 #include "platform/Console.h"
 #include "platform/SystemConventions.h"
 #include "platform/TimerResolution.h"
+#include "verify/CheckedFile.h"
 
 #ifndef QB_VERSION
 #error "QB_VERSION is set by the build from the project's version"
@@ -77,7 +76,7 @@ int Answer(const std::string& text) {
 int RunCommandLine(const std::vector<std::u16string>& args) {
   switch (ActionFor(args)) {
     case CommandAction::Help: return Answer(HelpText());
-    case CommandAction::Version: return Answer(VersionText(WavpackGetLibraryVersionString()));
+    case CommandAction::Version: return Answer(VersionText(WavpackLibraryVersion()));
     case CommandAction::Check: break;
   }
   // The start-up steps of a check: a 1 ms timer resolution requested before and again after the

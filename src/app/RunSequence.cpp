@@ -1,7 +1,5 @@
 #include "app/RunSequence.h"
 
-#include <wavpack/wavpack.h>
-
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -24,6 +22,7 @@
 #include "support/system/SystemProbe.h"
 #include "support/text/Format.h"
 #include "support/text/NumberText.h"
+#include "verify/CheckedFile.h"
 
 namespace {
 
@@ -231,7 +230,7 @@ int RunQuillbrook(Console& console, const std::vector<std::u16string>& args,
   hooks.registerFolderMenu();
   HiResClock scanStart;
   console.SetCursorVisible(false);
-  DrawBanner(console, WavpackGetLibraryVersionString(), hooks.sleepMs);
+  DrawBanner(console, WavpackLibraryVersion(), hooks.sleepMs);
 
   std::vector<std::u16string> paths = args;
   if (paths.empty()) {

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-/// Header sample count meaning "unknown" (the library's -1).
-inline constexpr uint64_t kUnknownSampleCount = UINT64_MAX;
+#include "verify/CheckedFile.h"
 
 using Digest = std::array<uint8_t, 16>;
 

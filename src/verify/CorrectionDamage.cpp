@@ -46,8 +46,8 @@ void FailedCalls::Note(WavpackContext* context, uint64_t position) {
 void LocateDamage(WorkerSlot& slot, int32_t* values, uint32_t count,
                   const std::atomic<bool>& stopRequest) {
   slot.failedAlone.reset();
-  const int mode = WavpackGetMode(slot.wavpack);
-  if ((mode & MODE_HYBRID) && (mode & MODE_WVC) && WavpackGetNumErrors(slot.wavpack) != 0 &&
+  const int mode = WavpackGetMode(slot.wavpack.Context());
+  if ((mode & MODE_HYBRID) && (mode & MODE_WVC) && slot.wavpack.BlockErrors() != 0 &&
       !slot.path.empty()) {
     slot.failedAlone = FailedAlone(slot, values, count, stopRequest);
   }

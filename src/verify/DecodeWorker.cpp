@@ -243,7 +243,7 @@ DecodeBuffers::DecodeBuffers(uint32_t values)
 
 void DecodeSlotFile(WorkerSlot& slot, DecodeBuffers& buffers,
                     const std::atomic<bool>& stopRequest) {
-  WavpackContext* wpc = slot.wavpack;
+  WavpackContext* wpc = slot.wavpack.Context();
   const int mode = WavpackGetMode(wpc);
   // The first block announces a stored digest. A file that lost its start may keep the digest
   // at its end all the same, so it is hashed too.

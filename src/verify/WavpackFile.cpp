@@ -274,8 +274,3 @@ WavpackContext* OpenWithoutCorrection(std::u16string_view path, ReadReport* repo
   }
   return context;
 }
-
-bool CorrectionFileUnused(WavpackContext* context, const ReadReport& report) {
-  const int mode = WavpackGetMode(context);
-  return report.correctionOpened && (mode & MODE_HYBRID) && !(mode & MODE_WVC);
-}

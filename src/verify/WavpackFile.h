@@ -67,7 +67,3 @@ WavpackContext* OpenForCheck(std::u16string_view path, char (&openError)[256],
 /// file decodes lossy. Null when it cannot be opened.
 WavpackContext* OpenWithoutCorrection(std::u16string_view path, ReadReport* report = nullptr,
                                       StreamReader reader = nullptr);
-
-/// True when the open file is hybrid, a correction file was handed to the library, and the
-/// library does not use it (an empty file, say): only the lossy part of the audio is checked.
-bool CorrectionFileUnused(WavpackContext* context, const ReadReport& report);

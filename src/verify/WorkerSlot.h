@@ -10,11 +10,11 @@
 #include "platform/Cell.h"
 #include "platform/Md5.h"
 #include "support/system/HiResClock.h"
+#include "verify/CheckedFile.h"
 #include "verify/CorrectionDamage.h"
 #include "verify/WavpackFile.h"
 
 class NamedThread;
-typedef struct WavpackContext WavpackContext;
 
 enum SlotState : int32_t { Idle = 0, Running = 1, Finished = 2 };
 
@@ -27,10 +27,10 @@ struct WorkerSlot {
   bool spinBright = false;
   int32_t spinRounds = 0;
   bool digitShown = false;
-  WavpackContext* wavpack = nullptr;  // owning while a file is checked
-  ReadReport reads;                   // what reading `wavpack`'s files met; goes with it
-  std::u16string path;                // the checked file, set with `wavpack`
-  StreamReader reader = nullptr;      // how its files are read (null: as they are)
+  CheckedFile wavpack;            // open while a file is checked
+  ReadReport reads;               // what reading `wavpack`'s files met; goes with it
+  std::u16string path;            // the checked file, set with `wavpack`
+  StreamReader reader = nullptr;  // how its files are read (null: as they are)
   Md5 md5;
   /// Written by the main thread: hash the audio whatever the file's mode says.
   bool hashAnyway = false;

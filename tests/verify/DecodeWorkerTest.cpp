@@ -152,7 +152,7 @@ TEST_F(DecodeWorkerTest, StopRequestEndsTheFileAfterOneCall) {
     WavpackContext* context = OpenForCheck(DecodeBytes(path), openError);
     ASSERT_NE(context, nullptr) << openError;
     auto slot = std::make_unique<WorkerSlot>();
-    slot->wavpack = context;
+    slot->wavpack = CheckedFile(context);
     slot->state.store(Running);
     DecodeBuffers buffers;
     ASSERT_TRUE(buffers.Ok());
@@ -160,7 +160,6 @@ TEST_F(DecodeWorkerTest, StopRequestEndsTheFileAfterOneCall) {
     DecodeSlotFile(*slot, buffers, stop);
     EXPECT_EQ(slot->state.load(), Finished);
     EXPECT_EQ(slot->samplesDecoded.load(), BlockReads(DecodeChunkFrames(channels)).Next());
-    WavpackCloseFile(context);
   }
 }
 
@@ -180,7 +179,7 @@ TEST_F(DecodeWorkerTest, StopRequestMidFileEndsTheThreadWithTheSlotFinished) {
   ASSERT_NE(context, nullptr) << openError;
 
   WorkerThread worker;
-  worker.Start(context);
+  worker.Start(CheckedFile(context));
   while (worker.slot().samplesDecoded.load() == 0 && worker.slot().state.load() != Finished)
     std::this_thread::yield();
   worker.Stop();  // returns only once the thread has ended
@@ -202,7 +201,6 @@ TEST_F(DecodeWorkerTest, StopRequestMidFileEndsTheThreadWithTheSlotFinished) {
     callEnds.insert(at);
   }
   EXPECT_EQ(callEnds.count(decoded), 1u) << decoded;
-  WavpackCloseFile(context);
 }
 
 TEST_F(DecodeWorkerTest, StopRequestWhileIdleEndsTheThreadAtOnce) {
@@ -225,14 +223,14 @@ TEST_F(DecodeWorkerTest, FirstDecodeCallReturningZeroHashesNothing) {
     std::vector<int32_t> sink(4096 * static_cast<size_t>(WavpackGetNumChannels(context)));
     while (WavpackUnpackSamples(context, sink.data(), 4096) != 0) {
     }
-    worker.Start(context);
+    worker.Start(CheckedFile(context));
     ASSERT_TRUE(worker.WaitFinished());
     Observed o;
-    worker.Collect(context, o);
+    worker.Collect(o);
     EXPECT_EQ(o.decodedSamples, 0u);
     ASSERT_TRUE(o.md5Check);
     EXPECT_EQ(Hex(o.computed), "d41d8cd98f00b204e9800998ecf8427e");  // MD5 of no bytes
-    WavpackCloseFile(context);
+    worker.slot().wavpack.Close();
     worker.slot().state.store(Idle, std::memory_order_release);
   }
 }

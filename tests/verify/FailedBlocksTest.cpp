@@ -33,15 +33,13 @@ Counted DecodeWithFrames(const std::string& path, uint32_t frames) {
   EXPECT_NE(context, nullptr) << path << ": " << openError;
   if (!context) return {};
   auto slot = std::make_unique<WorkerSlot>();
-  slot->wavpack = context;
+  slot->wavpack = CheckedFile(context);
   slot->state.store(Running);
   DecodeBuffers buffers(frames * static_cast<uint32_t>(WavpackGetNumChannels(context)));
   EXPECT_TRUE(buffers.Ok());
   const std::atomic<bool> noStop{false};
   DecodeSlotFile(*slot, buffers, noStop);
-  Counted c{slot->samplesDecoded.load(), WavpackGetNumErrors(context)};
-  WavpackCloseFile(context);
-  return c;
+  return {slot->samplesDecoded.load(), WavpackGetNumErrors(context)};
 }
 
 // An 8-bit file as ffmpeg's WavPack encoder writes it: it stores each sample 256 below its value

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/Utf.h"
+#include "verify/CheckedFile.h"
 #include "verify/DecodeWorker.h"
 #include "verify/WavpackFile.h"
 #include "verify/WorkerSlot.h"
@@ -31,7 +32,7 @@ struct Observed {
   int errors = 0;                 // WavpackGetNumErrors
   bool finished = false;          // the slot reached Finished
   ReadReport reads;               // what reading the files met, as the slot has it at the verdict
-  bool correctionUnused = false;  // CorrectionFileUnused
+  bool correctionUnused = false;  // CheckedFile::CorrectionUnused
   FailedCalls failed;             // where the worker met failed blocks
   std::optional<FailedCalls> failedAlone;  // the same decoded alone, when it looked
 };
@@ -52,9 +53,9 @@ class WorkerThread {
   WorkerSlot& slot() { return slot_; }
   std::atomic<bool>& stopFlag() { return stop_; }
 
-  /// Hands an open context to the worker and marks the slot Running.
-  void Start(WavpackContext* context) {
-    slot_.wavpack = context;
+  /// Hands an open file to the worker and marks the slot Running.
+  void Start(CheckedFile file) {
+    slot_.wavpack = std::move(file);
     slot_.samplesDecoded.store(0, std::memory_order_relaxed);
     slot_.state.store(Running, std::memory_order_release);
     WakeWorker(slot_);
@@ -75,26 +76,26 @@ class WorkerThread {
   Observed Check(const std::string& pathBytes, StreamReader reader = nullptr) {
     Observed o;
     char error[256];
-    WavpackContext* context = OpenForCheck(DecodeBytes(pathBytes), error, &slot_.reads, reader);
-    if (!context) {
+    CheckedFile file;
+    if (!file.Open(DecodeBytes(pathBytes), error, &slot_.reads, reader)) {
       o.openError = error;
       return o;
     }
     o.opened = true;
     slot_.path = DecodeBytes(pathBytes);
     slot_.reader = reader;
-    Start(context);
+    Start(std::move(file));
     o.finished = WaitFinished();
-    if (!o.finished) return o;  // the context stays with the stuck worker
-    Collect(context, o);
-    WavpackCloseFile(context);
-    slot_.wavpack = nullptr;
+    if (!o.finished) return o;  // the file stays with the stuck worker
+    Collect(o);
+    slot_.wavpack.Close();
     slot_.state.store(Idle, std::memory_order_release);
     return o;
   }
 
   /// What the main thread reads at the verdict, the slot being Finished.
-  void Collect(WavpackContext* context, Observed& o) {
+  void Collect(Observed& o) {
+    WavpackContext* context = slot_.wavpack.Context();
     o.mode = WavpackGetMode(context);
     o.md5Check = (o.mode & MODE_MD5) && (o.mode & MODE_LOSSLESS);
     if (o.md5Check) {
@@ -105,7 +106,7 @@ class WorkerThread {
     o.decodedSamples = slot_.samplesDecoded.load(std::memory_order_relaxed);
     o.errors = WavpackGetNumErrors(context);
     o.reads = slot_.reads;
-    o.correctionUnused = CorrectionFileUnused(context, slot_.reads);
+    o.correctionUnused = slot_.wavpack.CorrectionUnused(slot_.reads);
     o.failed = slot_.failed;
     o.failedAlone = slot_.failedAlone;
   }
