@@ -151,7 +151,7 @@ bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
   if (!entry.problem.empty()) {
     DrawFileLine(console_, nextIndex_ + 1, files_.Count(), name, false);
     ++nextIndex_;
-    return ReportOpenFailure(path, entry.problem);
+    return ReportOpenFailure(entry, entry.problem);
   }
 
   if (slot.thread == nullptr) {
@@ -165,7 +165,7 @@ bool CheckRun::Assign(WorkerSlot& slot, uint32_t index) {
 
   if (!opened) {
     ++nextIndex_;
-    return ReportOpenFailure(path, FormatText(u"%S", openError));
+    return ReportOpenFailure(entry, FormatText(u"%S", openError));
   }
 
   StartLiveLine(console_, slot, nextLinePos_);
@@ -211,7 +211,7 @@ void CheckRun::CheckOnThisThread(WorkerSlot& slot) {
   DecodeSlotFile(slot, *mainThreadBuffers_, noStop);
 }
 
-bool CheckRun::ReportOpenFailure(const std::u16string& path, std::u16string_view why) {
+bool CheckRun::ReportOpenFailure(const FileEntry& entry, std::u16string_view why) {
   const std::u16string reason = DisplaySafeText(why);
   console_.SetTextAttribute(colour::kBrightRed);
   console_.Write(u"\n\t\tCouldn't open!\n");
@@ -219,7 +219,7 @@ bool CheckRun::ReportOpenFailure(const std::u16string& path, std::u16string_view
   console_.Write(FormatText(u"\t\t (\"%s\")\n", reason));
   // Before the list is written: when that fails, the error goes below these lines.
   nextLinePos_ = console_.CursorPosition();
-  if (!badList_.WriteOpenFailure(files_.AbsolutePathOf(path), reason)) return false;
+  if (!badList_.WriteOpenFailure(entry.absolute, reason)) return false;
   ++badCount_;
   ++judged_;
   KeepInterruptNote();
@@ -300,7 +300,7 @@ bool CheckRun::Judge(WorkerSlot& slot) {
 }
 
 std::u16string CheckRun::ListedPath(const WorkerSlot& slot, Holder holder) const {
-  const std::u16string path = files_.AbsolutePathOf(slot.path);
+  const std::u16string& path = files_.EntryAt(slot.fileIndex)->absolute;
   if (holder == Holder::File) return path;
   // The correction file lies beside the file.
   return JoinPath(ParentFolder(path), ItemName(slot.reads.correctionPath));

@@ -16,6 +16,7 @@
 
 class Console;
 class FileFinder;
+struct FileEntry;
 class BadFileList;
 class DecodeBuffers;
 
@@ -60,7 +61,7 @@ class CheckRun {
   bool DecodeHashed(WorkerSlot& slot, FileFacts& facts);
   /// A file that cannot be checked: "Couldn't open!" and the reason under its line and in the
   /// list, counted bad.
-  bool ReportOpenFailure(const std::u16string& path, std::u16string_view why);
+  bool ReportOpenFailure(const FileEntry& entry, std::u16string_view why);
   /// What the finished slot's worker found and the file says of itself.
   static FileFacts FactsOf(WorkerSlot& slot);
   /// Judges the finished slot's file, shows and lists the verdict, and frees the slot.

@@ -58,46 +58,30 @@ namespace {
 
 constexpr char16_t kWriteError[] = u"\nError writing to BadFiles.txt - disk full?\n... aborting.\n";
 
-// A target on the kernel's own file systems, or in a recycle bin or volume-information folder.
-bool IsSystemPath(const std::u16string& target) {
-  return IsRecycleBin(target) || IsVolumeInfoFolder(target) || IsInKernelFileSystem(target);
-}
-
-// A path given to check, cleaned up.
-struct Target {
-  std::u16string path;
-  bool folder = false;
-};
-
-// The paths given, cleaned up. False when any of them is neither a folder nor a file: each
-// such one is reported, and nothing at all is checked, so that none is skipped unseen.
+// The paths given, each looked at once. False when any of them is neither a folder nor a file:
+// each such one is reported, and nothing at all is checked, so that none is skipped unseen.
 bool ResolveTargets(Console& console, const std::vector<std::u16string>& paths,
                     std::vector<Target>& targets) {
   bool valid = true;
-  for (std::u16string path : paths) {
-    // A path too long for the file system is refused rather than cut into another path.
-    const bool fits = PathFitsSystem(path);
-    if (fits) NormalisePath(path);
-    if (fits && !path.empty() && ItemKindOf(path) == ItemKind::Folder) {
-      targets.push_back({path, true});
-    } else if (fits && IsExistingFile(path)) {
-      targets.push_back({path, false});
-    } else {
-      console.SetTextAttribute(colour::kBrightRed);
-      console.WriteFailure(FormatText(u"Invalid path '%s'\n", DisplaySafeText(path)));
-      valid = false;
+  for (const std::u16string& path : paths) {
+    Target target;
+    if (ResolveTarget(path, target)) {
+      targets.push_back(std::move(target));
+      continue;
     }
+    console.SetTextAttribute(colour::kBrightRed);
+    console.WriteFailure(FormatText(u"Invalid path '%s'\n", DisplaySafeText(target.typed)));
+    valid = false;
   }
   return valid;
 }
 
 // Searches a folder given to check and shows what the search met. `last`: no target follows.
-void SearchTarget(Console& console, PresentingFinder& files, const std::u16string& folder,
-                  bool last) {
-  console.Write(IsDrive(folder)
-                    ? FormatText(u" Locating all .wv files on drive %s ", DisplaySafeText(folder))
-                    : FormatText(u" Locating all .wv files below '%s': ", DisplaySafeText(folder)));
-  if (IsSystemPath(folder)) {
+void SearchTarget(Console& console, PresentingFinder& files, const Target& folder, bool last) {
+  const std::u16string shown = DisplaySafeText(folder.typed);
+  console.Write(folder.drive ? FormatText(u" Locating all .wv files on drive %s ", shown)
+                             : FormatText(u" Locating all .wv files below '%s': ", shown));
+  if (folder.IsSystemPath()) {
     console.SetTextAttribute(colour::kYellow);
     console.Write(u"\n .. system path, skipping.\n");
     console.SetTextAttribute(colour::kGrey);
@@ -125,90 +109,99 @@ void SearchTarget(Console& console, PresentingFinder& files, const std::u16strin
 }
 
 // Adds files given to check one after another on the command line.
-void AddFileTargets(Console& console, PresentingFinder& files,
-                    const std::vector<std::u16string>& group) {
+void AddFileTargets(Console& console, PresentingFinder& files, const std::vector<Target>& group) {
   const bool one = group.size() == 1;
   console.Write(one ? std::u16string(u" Checking file:\n")
                     : FormatText(u" Checking %i files:\n", static_cast<uint32_t>(group.size())));
-  for (const std::u16string& path : group) {
-    if (!IsInKernelFileSystem(path)) {
-      files.AddFile(path);
+  for (const Target& file : group) {
+    if (!file.kernelFileSystem) {
+      files.AddFile(file);
       continue;
     }
     console.SetTextAttribute(colour::kYellow);
-    console.Write(one ? std::u16string(u" .. system path, skipping.\n")
-                      : FormatText(u" .. system path, skipping '%s'.\n", DisplaySafeText(path)));
+    console.Write(
+        one ? std::u16string(u" .. system path, skipping.\n")
+            : FormatText(u" .. system path, skipping '%s'.\n", DisplaySafeText(file.typed)));
     console.SetTextAttribute(colour::kGrey);
   }
 }
 
-// Steps from the targets to the summary. Returns the exit code; `writeFailed` marks the
-// write-error exit, which skips the scan time and the key prompt.
-int CheckTargets(Console& console, const std::vector<Target>& targets, const RunHooks& hooks,
-                 bool& writeFailed) {
-  PresentingFinder files(console);
-  // Files given one after another are announced together, in the order given.
-  std::vector<std::u16string> group;
+// Searches the folders and adds the files, in the order given; files given one after another
+// are announced together.
+void SearchTargets(Console& console, PresentingFinder& files, const std::vector<Target>& targets) {
+  std::vector<Target> group;
   for (size_t i = 0; i < targets.size(); ++i) {
     if (!targets[i].folder) {
-      group.push_back(targets[i].path);
+      group.push_back(targets[i]);
       continue;
     }
     if (!group.empty()) AddFileTargets(console, files, group);
     group.clear();
-    SearchTarget(console, files, targets[i].path, i + 1 == targets.size());
+    SearchTarget(console, files, targets[i], i + 1 == targets.size());
   }
   if (!group.empty()) AddFileTargets(console, files, group);
-  if (files.Count() == 0 && files.FolderProblems().empty()) return kExitOk;
+}
 
+// How the check of the files ended.
+struct CheckOutcome {
+  int status = kExitOk;
+  bool writeFailed = false;  // the write-error exit: no scan time, no key prompt
+  uint32_t badCount = 0;
+};
+
+CheckOutcome WriteFailed(Console& console) {
+  console.WriteFailure(kWriteError);
+  return {FailedRunStatus(), true};
+}
+
+// Creates the list, lists the folders that could not be searched and checks every file.
+CheckOutcome CheckFiles(Console& console, const FileFinder& files,
+                        const std::vector<Target>& targets, BadFileList& badList,
+                        const RunHooks& hooks) {
   // Three rows a file: its line and room for the lines inserted under it.
   console.ReserveRows(
       static_cast<int32_t>(std::min<int64_t>(3 * int64_t{files.Count()}, INT32_MAX)));
 
   // Several paths have no folder of their own: their list goes where a single file's goes,
   // and never replaces the list of a whole folder's run.
-  BadFileList badList;
-  if (targets.size() == 1 ? !badList.Create(targets[0].path) : !badList.CreateInTemporaryFolder()) {
+  if (targets.size() == 1 ? !badList.Create(targets[0].typed)
+                          : !badList.CreateInTemporaryFolder()) {
     console.SetTextAttribute(colour::kBrightRed);
     console.WriteFailure(FormatText(u"Couldn't open '%s' (%s) - aborting\n",
                                     DisplaySafeText(badList.Path()),
                                     DisplaySafeText(badList.Failure())));
-    return FailedRunStatus();
+    return {FailedRunStatus()};
   }
-  const auto folderCount = static_cast<uint32_t>(files.FolderProblems().size());
   for (const FolderProblem& folder : files.FolderProblems()) {
-    if (!badList.WriteFolderProblem(files.AbsolutePathOf(folder.path), folder.reason)) {
-      console.WriteFailure(kWriteError);
-      writeFailed = true;
-      return FailedRunStatus();
-    }
+    if (!badList.WriteFolderProblem(folder.absolute, folder.reason)) return WriteFailed(console);
   }
 
   CheckRun run(console, files, badList, SlotCountFor(hooks.processorCount, files.Count()),
                hooks.check);
   const bool written = run.Loop();
   run.DestroyThreads();
-  // Closing writes back what is still buffered; a failure there is a failed write too.
-  if (!badList.Close() || !written) {
-    console.SetCursorPosition(run.NextLinePos());
-    console.WriteFailure(kWriteError);
-    writeFailed = true;
-    return FailedRunStatus();
-  }
-
   console.SetCursorPosition(run.NextLinePos());
+  // Closing writes back what is still buffered; a failure there is a failed write too.
+  if (!badList.Close() || !written) return WriteFailed(console);
+  return {kExitOk, false, run.BadCount()};
+}
+
+// The summary: that everything checks out (and the list goes), or what is bad and where the
+// list is.
+void Summarise(Console& console, const FileFinder& files, uint32_t badCount, BadFileList& badList,
+               const RunHooks& hooks) {
+  const auto folderCount = static_cast<uint32_t>(files.FolderProblems().size());
   console.SetTextAttribute(colour::kGrey);
   console.Write(u"____________________________________________\n\n");
-  if (run.BadCount() == 0 && folderCount == 0) {
+  if (badCount == 0 && folderCount == 0) {
     console.SetTextAttribute(colour::kBrightGreen);
     console.Write(files.Count() == 1 ? u" File checks out.\n" : u" All files check out.\n");
     badList.Delete();
-    return kExitOk;
+    return;
   }
   console.SetTextAttribute(colour::kBrightRed);
-  if (run.BadCount() != 0) {
-    console.Write(
-        FormatText(u"* %i file%s bad.\n", run.BadCount(), run.BadCount() == 1 ? u" is" : u"s are"));
+  if (badCount != 0) {
+    console.Write(FormatText(u"* %i file%s bad.\n", badCount, badCount == 1 ? u" is" : u"s are"));
   }
   // A folder not searched may hold bad files: the run can never say that everything checks out.
   if (folderCount != 0) {
@@ -218,6 +211,20 @@ int CheckTargets(Console& console, const std::vector<Target>& targets, const Run
   console.SetTextAttribute(colour::kGrey);
   console.Write(FormatText(u" Bad files are listed in '%s'.\n", DisplaySafeText(badList.Path())));
   hooks.openList(badList.Path());
+}
+
+// Steps from the targets to the summary. Returns the exit code; `writeFailed` marks the
+// write-error exit, which skips the scan time and the key prompt.
+int CheckTargets(Console& console, const std::vector<Target>& targets, const RunHooks& hooks,
+                 bool& writeFailed) {
+  PresentingFinder files(console);
+  SearchTargets(console, files, targets);
+  if (files.Count() == 0 && files.FolderProblems().empty()) return kExitOk;
+  BadFileList badList;
+  const CheckOutcome checked = CheckFiles(console, files, targets, badList, hooks);
+  writeFailed = checked.writeFailed;
+  if (checked.status != kExitOk) return checked.status;
+  Summarise(console, files, checked.badCount, badList, hooks);
   return kExitOk;
 }
 

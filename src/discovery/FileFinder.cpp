@@ -67,46 +67,40 @@ FileFinder::FileFinder(const DriveTable& drives) : drives_(drives) {
 
 bool FileFinder::Accept(const ListingRecord&) { return true; }
 
-void FileFinder::AddRoot(std::u16string_view root) {
+namespace {
+
+// The absolute text of a path given to the list; the path itself when it has none.
+std::u16string AbsoluteTextOf(std::u16string_view path) {
   std::u16string absolute;
-  if (AbsoluteText(root, absolute)) roots_.emplace(root, std::move(absolute));
+  return AbsoluteText(path, absolute) ? absolute : std::u16string(path);
 }
 
-std::u16string FileFinder::AbsolutePathOf(std::u16string_view path) const {
-  // The longest root the path starts with: the path itself, or a folder above it (with or
-  // without its separator). A name that only starts like a root is not below it.
-  for (size_t end = path.size(); end > 0; --end) {
-    if (end < path.size() && !IsPathSeparator(path[end]) && !IsPathSeparator(path[end - 1])) {
-      continue;
-    }
-    const auto root = roots_.find(std::u16string(path.substr(0, end)));
-    if (root == roots_.end()) continue;
-    std::u16string_view rest = path.substr(end);
-    if (!rest.empty() && IsPathSeparator(rest.front())) rest.remove_prefix(1);
-    return rest.empty() ? root->second : JoinPath(root->second, rest);
-  }
-  return std::u16string(path);
-}
+}  // namespace
 
 bool FileFinder::Search(SortKind sortKind, bool upperCase, std::u16string_view folder,
                         std::u16string_view pattern) {
-  AddRoot(folder);
+  Place place{std::u16string(folder), AbsoluteTextOf(folder), {}};
+  if (!AbsolutePath(place.path, place.resolved)) place.resolved.clear();
   SearchRun run{sortKind, upperCase, pattern, {}};
-  const std::u16string text(folder);
-  std::u16string absolute;
-  if (!AbsolutePath(text, absolute)) absolute.clear();
-  SearchFolder(run, text, absolute);
+  SearchFolder(run, place);
   return true;
 }
 
-void FileFinder::SearchFolder(SearchRun& run, const std::u16string& folder,
-                              const std::u16string& absolute) {
+bool FileFinder::Search(SortKind sortKind, bool upperCase, const Target& folder,
+                        std::u16string_view pattern) {
+  SearchRun run{sortKind, upperCase, pattern, {}};
+  SearchFolder(run, {folder.typed, folder.absolute, folder.resolved});
+  return true;
+}
+
+void FileFinder::SearchFolder(SearchRun& run, const Place& place) {
+  const std::u16string& folder = place.path;
   Entering(folder);
   FolderListing listing(folder);
   // The kernel's own file systems hold no audio, however a link leads there.
   if (drives_.IsKernelFileSystem(listing.Id().device)) return;
   if (!listing.Ok()) {
-    folderProblems_.push_back({folder, listing.Problem()});
+    folderProblems_.push_back({folder, listing.Problem(), place.absolute});
     return;
   }
   if (listing.Id().Known() && !run.entered.insert(listing.Id()).second) return;
@@ -129,36 +123,39 @@ void FileFinder::SearchFolder(SearchRun& run, const std::u16string& folder,
     } else if (record.kind == ItemKind::Missing && !record.gone) {
       // What cannot be looked up may be a folder (a link into a place this user may not enter,
       // a failing disk): it is reported, never dropped.
-      folderProblems_.push_back({JoinPath(folder, record.name), record.problem});
+      folderProblems_.push_back(
+          {JoinPath(folder, record.name), record.problem, JoinPath(place.absolute, record.name)});
     }
   }
   // Closed before going deeper, so one descriptor is open however deep the tree.
   listing.Close();
-  if (!listing.Problem().empty()) folderProblems_.push_back({folder, listing.Problem()});
+  if (!listing.Problem().empty()) {
+    folderProblems_.push_back({folder, listing.Problem(), place.absolute});
+  }
 
   std::stable_sort(folders.begin(), folders.end(),
                    [](const ListingRecord& a, const ListingRecord& b) {
                      return CompareNames(a.name, b.name) < 0;
                    });
   for (const ListingRecord& child : folders) {
-    const std::u16string childPath = JoinPath(folder, child.name);
-    // A real sub-folder's absolute form follows from its parent's; a link needs resolving.
-    std::u16string childAbsolute;
-    if (child.isLink || absolute.empty()) {
-      if (!AbsolutePath(childPath, childAbsolute)) childAbsolute.clear();
+    Place sub{JoinPath(folder, child.name), JoinPath(place.absolute, child.name), {}};
+    // A real sub-folder's resolved form follows from its parent's; a link needs resolving.
+    if (child.isLink || place.resolved.empty()) {
+      if (!AbsolutePath(sub.path, sub.resolved)) sub.resolved.clear();
     } else {
-      childAbsolute = JoinPath(absolute, child.name);
+      sub.resolved = JoinPath(place.resolved, child.name);
     }
-    if (!childAbsolute.empty() && SystemFolderAt(childAbsolute, drives_) != SystemFolder::None) {
+    if (!sub.resolved.empty() && SystemFolderAt(sub.resolved, drives_) != SystemFolder::None) {
       continue;
     }
-    SearchFolder(run, childPath, childAbsolute);
+    SearchFolder(run, sub);
   }
 
   const size_t first = entries_.size();
   for (ListingRecord& file : files) {
     if (!Accept(file)) continue;
-    FileEntry entry{JoinPath(folder, file.name), file.created, file.size, std::move(file.problem)};
+    FileEntry entry{JoinPath(folder, file.name), file.created, file.size, std::move(file.problem),
+                    JoinPath(place.absolute, file.name)};
     if (run.upperCase) UpperCaseAscii(entry.path);
     entries_.push_back(std::move(entry));
   }
@@ -166,8 +163,11 @@ void FileFinder::SearchFolder(SearchRun& run, const std::u16string& folder,
 }
 
 void FileFinder::AddFile(std::u16string_view path) {
-  AddRoot(path);
-  entries_.push_back({std::u16string(path), 0, 0});
+  entries_.push_back({std::u16string(path), 0, 0, {}, AbsoluteTextOf(path)});
+}
+
+void FileFinder::AddFile(const Target& file) {
+  entries_.push_back({file.typed, 0, 0, {}, file.absolute});
 }
 
 const char16_t* FileFinder::PathAt(uint32_t i) const {

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/FileListing.h"
 
 class DriveTable;
+struct Target;
 
 /// The order given to each folder's own entries. This program sorts by name only; the other
 /// kinds are part of the file list's interface, unused here.
@@ -24,12 +24,16 @@ struct FileEntry {
   /// Why the search already knows the item cannot be checked as a file (a dangling link, a
   /// pipe, an item that cannot be looked up), in the system's words; empty otherwise.
   std::u16string problem = {};
+  /// `path` in absolute form: the searched folder's or added file's absolute text
+  /// (AbsoluteText), made once, and the rest of `path`; `path` itself when it has none.
+  std::u16string absolute = {};
 };
 
 /// A folder the search met but could not search, or not completely.
 struct FolderProblem {
-  std::u16string path;    ///< formed as the entries' paths are
-  std::u16string reason;  ///< the system's words
+  std::u16string path;      ///< formed as the entries' paths are
+  std::u16string reason;    ///< the system's words
+  std::u16string absolute;  ///< `path` in absolute form, as an entry's
 };
 
 /// Sorts entries[first, end) by kind; SortNone leaves them as they are. Names compare with only
@@ -66,18 +70,16 @@ class FileFinder {
   /// for that. Always true.
   bool Search(SortKind sortKind, bool upperCase, std::u16string_view folder,
               std::u16string_view pattern);
+  /// The same for a folder the run has resolved already (ResolveTarget), under its typed text.
+  bool Search(SortKind sortKind, bool upperCase, const Target& folder, std::u16string_view pattern);
 
   /// Appends path as one entry with created and size 0.
   void AddFile(std::u16string_view path);
+  /// The same for a file the run has resolved already, under its typed text.
+  void AddFile(const Target& file);
 
   /// The folders Search could not search, in the order it met them.
   const std::vector<FolderProblem>& FolderProblems() const { return folderProblems_; }
-
-  /// A path of this list (an entry's or a folder problem's) in absolute form: each searched
-  /// folder or added file is made absolute once, as text (AbsoluteText), and the rest of the
-  /// path follows the longest of them it starts with. Other paths, and those whose folder or
-  /// file could not be made absolute, are returned as they are.
-  std::u16string AbsolutePathOf(std::u16string_view path) const;
 
   uint32_t Count() const { return static_cast<uint32_t>(entries_.size()); }
   /// Entry i's path, owned by the finder; null when i is not below Count().
@@ -88,13 +90,16 @@ class FileFinder {
 
  private:
   struct SearchRun;
-  void SearchFolder(SearchRun& run, const std::u16string& folder, const std::u16string& absolute);
-
-  void AddRoot(std::u16string_view root);
+  /// A folder's path as listed, its absolute text for the list, and its absolute form with
+  /// links resolved (empty when unknown), which tells the system folders below it.
+  struct Place {
+    std::u16string path;
+    std::u16string absolute;
+    std::u16string resolved;
+  };
+  void SearchFolder(SearchRun& run, const Place& folder);
 
   const DriveTable& drives_;
   std::vector<FileEntry> entries_;
   std::vector<FolderProblem> folderProblems_;
-  // Each folder searched and file added, as given, to its absolute form (when it has one).
-  std::unordered_map<std::u16string, std::u16string> roots_;
 };

@@ -108,3 +108,27 @@ bool IsInKernelFileSystem(std::u16string_view path, const DriveTable& drives) {
 bool IsInKernelFileSystem(std::u16string_view path) {
   return IsInKernelFileSystem(path, SystemDrives());
 }
+
+bool ResolveTarget(std::u16string typed, Target& target, const DriveTable& drives) {
+  target = Target{};
+  // A path too long for the file system is refused rather than cut into another path.
+  const bool fits = PathFitsSystem(typed);
+  if (fits) NormalisePath(typed);
+  target.typed = std::move(typed);
+  if (!fits || target.typed.empty()) return false;
+  target.folder = ItemKindOf(target.typed) == ItemKind::Folder;
+  if (!target.folder && !IsExistingFile(target.typed)) return false;
+  if (!AbsoluteText(target.typed, target.absolute)) target.absolute = target.typed;
+  if (AbsolutePath(target.typed, target.resolved)) {
+    target.drive = drives.IsDriveRoot(target.resolved);
+    target.systemFolder = SystemFolderAt(target.resolved, drives);
+  } else {
+    target.resolved.clear();
+  }
+  target.kernelFileSystem = IsInKernelFileSystem(target.typed, drives);
+  return true;
+}
+
+bool ResolveTarget(std::u16string typed, Target& target) {
+  return ResolveTarget(std::move(typed), target, SystemDrives());
+}

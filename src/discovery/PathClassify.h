@@ -47,3 +47,28 @@ enum class SystemFolder { None, RecycleBin, VolumeInfo };
 /// What the first folder name of a clean absolute path makes it; the file search keeps the
 /// absolute form of the folder it is in and so needs no lookup per folder.
 SystemFolder SystemFolderAt(std::u16string_view absolute, const DriveTable& drives);
+
+/// A path given to check, looked at once: what it names, its absolute forms and what the run
+/// must know of where it lies.
+struct Target {
+  /// As typed, cleaned (NormalisePath): what the screen shows and what the search lists under.
+  std::u16string typed;
+  /// As text, links not resolved (AbsoluteText), so that it names the same item from anywhere:
+  /// the list's paths start with it. `typed` when it has no absolute form.
+  std::u16string absolute;
+  /// Links resolved (AbsolutePath): what the drive and system-folder facts are about. Empty
+  /// when it has no absolute form.
+  std::u16string resolved;
+  bool folder = false;                             ///< a folder to search; otherwise a file
+  bool drive = false;                              ///< the root of a drive (IsDrive)
+  SystemFolder systemFolder = SystemFolder::None;  ///< IsRecycleBin, IsVolumeInfoFolder
+  bool kernelFileSystem = false;                   ///< IsInKernelFileSystem
+
+  /// Nothing to check there: a recycle bin, a volume-information folder, the kernel's own.
+  bool IsSystemPath() const { return systemFolder != SystemFolder::None || kernelFileSystem; }
+};
+
+/// Looks at the path the user typed: cleans it into `target.typed`, and when it fits the
+/// system and names a folder or another existing item, fills in the rest and returns true.
+bool ResolveTarget(std::u16string typed, Target& target, const DriveTable& drives);
+bool ResolveTarget(std::u16string typed, Target& target);

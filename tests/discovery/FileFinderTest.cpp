@@ -328,20 +328,19 @@ TEST(FileFinder, FolderTextIsUsedAsGivenAndAbsoluteFormsNameTheSameFiles) {
     EXPECT_EQ(Paths(finder), row.expected) << EncodeBytes(row.folder);
     std::vector<std::string> absolute;
     for (uint32_t i = 0; i < finder.Count(); ++i) {
-      absolute.push_back(EncodeBytes(finder.AbsolutePathOf(finder.PathAt(i))));
+      absolute.push_back(EncodeBytes(finder.EntryAt(i)->absolute));
       std::string content;
       EXPECT_TRUE(ReadWhole(DecodeBytes(absolute.back()), content)) << absolute.back();
     }
     EXPECT_EQ(absolute, row.absolute) << EncodeBytes(row.folder);
     EXPECT_EQ(finder.FolderProblems().size(), row.folderProblems) << EncodeBytes(row.folder);
   }
-  // The problem folder's path is made absolute the same way; a path from elsewhere stays.
+  // The problem folder's path is made absolute the same way.
   FileFinder finder;
   finder.Search(SortByName, false, u"./missing/", u"*.wv");
   ASSERT_EQ(finder.FolderProblems().size(), 1u);
-  EXPECT_EQ(EncodeBytes(finder.AbsolutePathOf(finder.FolderProblems()[0].path)), r + "/missing");
-  EXPECT_EQ(finder.AbsolutePathOf(u"elsewhere/x.wv"), u"elsewhere/x.wv");
-  EXPECT_EQ(finder.AbsolutePathOf(u"./missing-not/x.wv"), u"./missing-not/x.wv");
+  EXPECT_EQ(finder.FolderProblems()[0].path, u"./missing/");
+  EXPECT_EQ(EncodeBytes(finder.FolderProblems()[0].absolute), r + "/missing");
 }
 
 TEST(FileFinder, AnAddedFileHasItsAbsoluteFormToo) {
@@ -350,7 +349,8 @@ TEST(FileFinder, AnAddedFileHasItsAbsoluteFormToo) {
   ScopedCurrentFolder here(tree.Path("F"));
   FileFinder finder;
   finder.AddFile(u"../F/./x.wv");
-  EXPECT_EQ(EncodeBytes(finder.AbsolutePathOf(finder.PathAt(0))), tree.Path("F/x.wv"));
+  EXPECT_EQ(finder.PathAt(0), std::u16string(u"../F/./x.wv"));
+  EXPECT_EQ(EncodeBytes(finder.EntryAt(0)->absolute), tree.Path("F/x.wv"));
 }
 
 TEST(FileFinder, EveryFolderAndFileOfOneListHasItsOwnAbsoluteForm) {
@@ -366,14 +366,13 @@ TEST(FileFinder, EveryFolderAndFileOfOneListHasItsOwnAbsoluteForm) {
   finder.Search(SortByName, false, u"gone", u"*.wv");
   std::vector<std::string> absolute;
   for (uint32_t i = 0; i < finder.Count(); ++i) {
-    absolute.push_back(EncodeBytes(finder.AbsolutePathOf(finder.PathAt(i))));
+    absolute.push_back(EncodeBytes(finder.EntryAt(i)->absolute));
   }
   const std::string r = tree.Root();
   EXPECT_EQ(absolute, (std::vector<std::string>{r + "/G/z.wv", r + "/F/S/y.wv", r + "/F/x.wv",
                                                 r + "/F/S/y.wv", r + "/Fx/w.wv"}));
   ASSERT_EQ(finder.FolderProblems().size(), 1u);
-  EXPECT_EQ(EncodeBytes(finder.AbsolutePathOf(finder.FolderProblems()[0].path)), r + "/gone");
-  EXPECT_EQ(finder.AbsolutePathOf(u"Fxy/v.wv"), u"Fxy/v.wv");
+  EXPECT_EQ(EncodeBytes(finder.FolderProblems()[0].absolute), r + "/gone");
 }
 
 TEST(FileFinder, TreesDeeperThanThePathLimitAreSearchedAndTheirFilesOpened) {

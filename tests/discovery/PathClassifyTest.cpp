@@ -216,6 +216,61 @@ TEST(PathClassify, LinksAndRelativePathsAreJudgedWhereTheyLead) {
   EXPECT_FALSE(IsDrive(u".", mounts));
 }
 
+TEST(PathClassify, ATargetIsLookedAtOnceWithBothAbsoluteForms) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Ok());
+  ASSERT_TRUE(tree.Folder("Vol/$RECYCLE.BIN/S-1") && tree.File("Vol/Music/a.wv") &&
+              tree.Link("bin-link", "Vol/$RECYCLE.BIN") && tree.Link("vol-link", "Vol"));
+  const MountTable mounts = MountTable::FromMountInfo("1 0 0:1 / / rw - x x rw\n50 1 0:9 / " +
+                                                      tree.Path("Vol") + " rw - x x rw\n");
+  ScopedCurrentFolder here(tree.Path("Vol/Music"));
+  const std::string r = tree.Root();
+  const struct {
+    std::u16string typed;
+    bool valid;
+    std::u16string cleaned;
+    bool folder;
+    std::string absolute;  // as text, links kept
+    std::string resolved;  // links resolved
+    bool drive;
+    SystemFolder system;
+  } rows[] = {
+      {u"./", true, u".", true, r + "/Vol/Music", r + "/Vol/Music", false, SystemFolder::None},
+      {u"a.wv", true, u"a.wv", false, r + "/Vol/Music/a.wv", r + "/Vol/Music/a.wv", false,
+       SystemFolder::None},
+      {u"..", true, u"..", true, r + "/Vol", r + "/Vol", true, SystemFolder::None},
+      {tree.Text("vol-link/"), true, tree.Text("vol-link"), true, r + "/vol-link", r + "/Vol", true,
+       SystemFolder::None},
+      {tree.Text("bin-link/S-1"), true, tree.Text("bin-link/S-1"), true, r + "/bin-link/S-1",
+       r + "/Vol/$RECYCLE.BIN/S-1", false, SystemFolder::RecycleBin},
+      {u"missing.wv", false, u"missing.wv", false, "", "", false, SystemFolder::None},
+      {u"", false, u"", false, "", "", false, SystemFolder::None},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(Bytes(row.typed));
+    Target target;
+    target.absolute = u"stale";
+    EXPECT_EQ(ResolveTarget(row.typed, target, mounts), row.valid);
+    EXPECT_EQ(target.typed, row.cleaned);
+    if (!row.valid) {
+      EXPECT_TRUE(target.absolute.empty());
+      continue;
+    }
+    EXPECT_EQ(target.folder, row.folder);
+    EXPECT_EQ(Bytes(target.absolute), row.absolute);
+    EXPECT_EQ(Bytes(target.resolved), row.resolved);
+    EXPECT_EQ(target.drive, row.drive);
+    EXPECT_EQ(target.systemFolder, row.system);
+    EXPECT_FALSE(target.kernelFileSystem);
+    EXPECT_EQ(target.IsSystemPath(), row.system != SystemFolder::None);
+  }
+  // The kernel's own file systems, by the system's own table.
+  Target proc;
+  ASSERT_TRUE(ResolveTarget(u"/proc/self", proc));
+  EXPECT_TRUE(proc.kernelFileSystem);
+  EXPECT_TRUE(proc.IsSystemPath());
+}
+
 TEST(PathClassify, ProcessMountTableKnowsTheRoot) {
   TempTree tree;
   ASSERT_TRUE(tree.Ok() && tree.Folder("F"));
