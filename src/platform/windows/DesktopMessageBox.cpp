@@ -1,6 +1,6 @@
 #include "platform/windows/DesktopMessageBox.h"
 
-#include "platform/StderrMessageBox.h"
+#include "console/StderrMessageBox.h"
 #include "platform/windows/WideText.h"
 #include "platform/windows/WinApi.h"
 

@@ -1,4 +1,4 @@
-#include "platform/Graphemes.h"
+#include "console/Graphemes.h"
 
 #include <utf8proc.h>
 

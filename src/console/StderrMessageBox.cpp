@@ -1,9 +1,9 @@
-#include "platform/StderrMessageBox.h"
+#include "console/StderrMessageBox.h"
 
 #include <cstdio>
 #include <string>
 
-#include "platform/ConsoleText.h"
+#include "console/ConsoleText.h"
 
 void StderrMessageBox::Show(std::u16string_view title, std::u16string_view text, BoxIcon) {
   const std::string out = ShownBytes(title) + " " + ShownBytes(text) + "\n";
