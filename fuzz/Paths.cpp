@@ -18,7 +18,7 @@
 #include "discovery/PathClassify.h"
 #include "platform/CodePoint.h"
 #include "platform/Utf.h"
-#include "platform/linux/MountTable.h"
+#include "platform/linux/Drives.h"
 #include "support/text/Format.h"
 
 namespace {

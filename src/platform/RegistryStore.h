@@ -48,5 +48,5 @@ class StoreKey {
   bool IsOpen() const { return handle_ >= 0; }
 
  private:
-  intptr_t handle_ = -1;  // Linux: the descriptor of the key's folder
+  intptr_t handle_ = -1;  // the system's handle of the open key; -1 when none
 };

@@ -20,7 +20,7 @@
 #include "platform/MessageBox.h"
 #include "platform/RegistryStore.h"
 #include "platform/Utf.h"
-#include "platform/linux/FileManagerActions.h"
+#include "platform/linux/FolderMenuActions.h"
 #include "support/system/RegistryKey.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "discovery/TempTree.h"
 #include "platform/FileStream.h"
 #include "platform/Utf.h"
-#include "platform/linux/MountTable.h"
+#include "platform/linux/Drives.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "discovery/TempTree.h"
 #include "platform/Paths.h"
 #include "platform/Utf.h"
-#include "platform/linux/MountTable.h"
+#include "platform/linux/Drives.h"
 
 namespace {
 

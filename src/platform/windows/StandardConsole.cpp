@@ -7,8 +7,8 @@
 #include "platform/Console.h"
 #include "platform/windows/ConsoleDrawnBox.h"
 #include "platform/windows/ConsoleRestore.h"
-#include "platform/windows/DesktopMessageBox.h"
 #include "platform/windows/HandleSink.h"
+#include "platform/windows/MessageBox.h"
 #include "platform/windows/WindowsConsole.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "fixtures/Fixtures.h"
 #include "platform/Paths.h"
 #include "platform/Utf.h"
-#include "platform/windows/DriveLetters.h"
+#include "platform/windows/Drives.h"
 #include "platform/windows/SystemPath.h"
 #include "platform/windows/WideText.h"
 #include "platform/windows/WinApi.h"

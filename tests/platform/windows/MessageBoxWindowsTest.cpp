@@ -6,7 +6,7 @@
 
 #include "fixtures/RecordingBox.h"
 #include "platform/windows/ConsoleDrawnBox.h"
-#include "platform/windows/DesktopMessageBox.h"
+#include "platform/windows/MessageBox.h"
 #include "platform/windows/WindowsConsole.h"
 #include "windows/ConsoleBuffer.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/FileManagerActions.h"
+#include "platform/linux/FolderMenuActions.h"
 
 #include "platform/FileStream.h"
 #include "platform/FolderMenuActions.h"

@@ -1,4 +1,4 @@
-#include "platform/windows/DriveLetters.h"
+#include "platform/windows/Drives.h"
 
 namespace {
 

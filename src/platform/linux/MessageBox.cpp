@@ -1,5 +1,6 @@
-#include "console/StderrMessageBox.h"
 #include "platform/MessageBox.h"
+
+#include "console/StderrMessageBox.h"
 
 // Off a terminal there is nobody to close a box (the terminal console installs its own).
 MessageBox& SystemMessageBox() {

@@ -1,4 +1,4 @@
-#include "platform/linux/TonePlayer.h"
+#include "platform/linux/Sound.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>

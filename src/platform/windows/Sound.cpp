@@ -1,4 +1,5 @@
 #include "platform/Sound.h"
+
 #include "platform/windows/WinApi.h"
 
 // The system's own tone call: it returns when the tone has been played.

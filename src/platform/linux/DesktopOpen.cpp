@@ -1,4 +1,4 @@
-#include "platform/linux/XdgOpen.h"
+#include "platform/linux/DesktopOpen.h"
 
 #include <fcntl.h>
 #include <signal.h>

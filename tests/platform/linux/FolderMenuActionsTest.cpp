@@ -1,6 +1,6 @@
 // The file-manager actions run for real, with fake terminal emulators that record their
 // arguments, and the quoting that keeps a program path from running anything else.
-#include "platform/linux/FileManagerActions.h"
+#include "platform/linux/FolderMenuActions.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/MountTable.h"
+#include "platform/linux/Drives.h"
 
 #include <sys/sysmacros.h>
 

@@ -6,7 +6,8 @@
 // clang-format on
 
 #include "platform/DesktopOpen.h"
-#include "platform/windows/DesktopMessageBox.h"
+
+#include "platform/windows/MessageBox.h"
 #include "platform/windows/SystemPath.h"
 #include "platform/windows/WideText.h"
 

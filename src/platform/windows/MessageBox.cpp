@@ -1,4 +1,4 @@
-#include "platform/windows/DesktopMessageBox.h"
+#include "platform/windows/MessageBox.h"
 
 #include "console/StderrMessageBox.h"
 #include "platform/windows/WideText.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/MountTable.h"
+#include "platform/linux/Drives.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
