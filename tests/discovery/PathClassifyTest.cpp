@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 
 #include "discovery/TempTree.h"
@@ -200,14 +201,25 @@ TEST(PathClassify, DriveIsTheRootOrAMountPoint) {
   }
 }
 
-TEST(PathClassify, LinksAndRelativePathsAreJudgedWhereTheyLead) {
+// A drive (a mount point) Vol with a recycle bin and a file in Vol/Music, links to the bin and
+// to the drive, and Vol/Music as the current folder.
+class PathClassifyOnAVolume : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tree.Ok());
+    ASSERT_TRUE(tree.Folder("Vol/$RECYCLE.BIN/S-1") && tree.File("Vol/Music/a.wv") &&
+                tree.Link("bin-link", "Vol/$RECYCLE.BIN") && tree.Link("vol-link", "Vol"));
+    mounts = MountTable::FromMountInfo("1 0 0:1 / / rw - x x rw\n50 1 0:9 / " + tree.Path("Vol") +
+                                       " rw - x x rw\n");
+    here.emplace(tree.Path("Vol/Music"));
+  }
+
   TempTree tree;
-  ASSERT_TRUE(tree.Ok());
-  ASSERT_TRUE(tree.Folder("Vol/$RECYCLE.BIN/S-1") && tree.Folder("Vol/Music") &&
-              tree.Link("bin-link", "Vol/$RECYCLE.BIN") && tree.Link("vol-link", "Vol"));
-  const MountTable mounts = MountTable::FromMountInfo("1 0 0:1 / / rw - x x rw\n50 1 0:9 / " +
-                                                      tree.Path("Vol") + " rw - x x rw\n");
-  ScopedCurrentFolder here(tree.Path("Vol/Music"));
+  MountTable mounts = MountTable::FromMountInfo("");
+  std::optional<ScopedCurrentFolder> here;
+};
+
+TEST_F(PathClassifyOnAVolume, LinksAndRelativePathsAreJudgedWhereTheyLead) {
   EXPECT_TRUE(IsRecycleBin(tree.Text("bin-link/S-1"), mounts));
   EXPECT_TRUE(IsRecycleBin(u"../$RECYCLE.BIN", mounts));
   EXPECT_FALSE(IsRecycleBin(u".", mounts));
@@ -216,14 +228,7 @@ TEST(PathClassify, LinksAndRelativePathsAreJudgedWhereTheyLead) {
   EXPECT_FALSE(IsDrive(u".", mounts));
 }
 
-TEST(PathClassify, ATargetIsLookedAtOnceWithBothAbsoluteForms) {
-  TempTree tree;
-  ASSERT_TRUE(tree.Ok());
-  ASSERT_TRUE(tree.Folder("Vol/$RECYCLE.BIN/S-1") && tree.File("Vol/Music/a.wv") &&
-              tree.Link("bin-link", "Vol/$RECYCLE.BIN") && tree.Link("vol-link", "Vol"));
-  const MountTable mounts = MountTable::FromMountInfo("1 0 0:1 / / rw - x x rw\n50 1 0:9 / " +
-                                                      tree.Path("Vol") + " rw - x x rw\n");
-  ScopedCurrentFolder here(tree.Path("Vol/Music"));
+TEST_F(PathClassifyOnAVolume, ATargetIsLookedAtOnceWithBothAbsoluteForms) {
   const std::string r = tree.Root();
   const struct {
     std::u16string typed;
