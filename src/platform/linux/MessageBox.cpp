@@ -1,6 +1,6 @@
 #include "platform/MessageBox.h"
 
-#include "console/StderrMessageBox.h"
+#include "platform/StderrMessageBox.h"
 
 // Off a terminal there is nobody to close a box (the terminal console installs its own).
 MessageBox& SystemMessageBox() {

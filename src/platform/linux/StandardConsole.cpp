@@ -9,11 +9,11 @@
 #include <cstring>
 #include <optional>
 
-#include "console/ConsoleMessageBox.h"
-#include "console/ConsoleText.h"
-#include "console/PlainConsole.h"
-#include "console/TerminalConsole.h"
 #include "platform/Console.h"
+#include "platform/ConsoleMessageBox.h"
+#include "platform/ConsoleText.h"
+#include "platform/PlainConsole.h"
+#include "platform/TerminalConsole.h"
 #include "platform/linux/FdSink.h"
 #include "platform/linux/InputMode.h"
 #include "platform/linux/JobControl.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/ConsoleMessageBox.h"
+#include "platform/ConsoleMessageBox.h"
 
 void ConsoleDrawnBox::Show(std::u16string_view title, std::u16string_view text, BoxIcon) {
   const ScreenBuffer box = ConsoleMessageBox::Layout(title, text, console_.Width());

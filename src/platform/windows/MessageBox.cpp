@@ -1,6 +1,6 @@
 #include "platform/windows/MessageBox.h"
 
-#include "console/StderrMessageBox.h"
+#include "platform/StderrMessageBox.h"
 #include "platform/windows/WideText.h"
 #include "platform/windows/WinApi.h"
 

@@ -2,9 +2,9 @@
 // is there to press a key.
 #include <memory>
 
-#include "console/ConsoleText.h"
-#include "console/PlainConsole.h"
 #include "platform/Console.h"
+#include "platform/ConsoleText.h"
+#include "platform/PlainConsole.h"
 #include "platform/windows/ConsoleDrawnBox.h"
 #include "platform/windows/ConsoleRestore.h"
 #include "platform/windows/HandleSink.h"

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <vector>
 
-#include "console/ConsoleText.h"
 #include "platform/CodePoint.h"
+#include "platform/ConsoleText.h"
 #include "platform/windows/ConsoleRestore.h"
 #include "platform/windows/WideText.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "console/TerminalConsole.h"
+#include "platform/TerminalConsole.h"
 #include "platform/linux/FdSink.h"
 #include "platform/linux/InputMode.h"
 #include "platform/linux/TerminalRestore.h"

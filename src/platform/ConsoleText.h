@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/ScreenBuffer.h"
+#include "platform/ScreenBuffer.h"
 
 /// True for C0 controls, DEL and C1 controls: never sent to a terminal or a log.
 inline bool IsControlChar(char32_t ch) { return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F); }

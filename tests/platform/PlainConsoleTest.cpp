@@ -1,11 +1,11 @@
-#include "console/PlainConsole.h"
+#include "platform/PlainConsole.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/ConsoleText.h"
-#include "console/StringSink.h"
+#include "platform/ConsoleText.h"
+#include "platform/StringSink.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "console/StderrMessageBox.h"
+#include "platform/StderrMessageBox.h"
 
 #include <cstdio>
 #include <string>
 
-#include "console/ConsoleText.h"
+#include "platform/ConsoleText.h"
 
 void StderrMessageBox::Show(std::u16string_view title, std::u16string_view text, BoxIcon) {
   const std::string out = ShownBytes(title) + " " + ShownBytes(text) + "\n";

@@ -1,9 +1,9 @@
-#include "console/ConsoleText.h"
+#include "platform/ConsoleText.h"
 
 #include <gtest/gtest.h>
 
-#include "console/PlainConsole.h"
-#include "console/StringSink.h"
+#include "platform/PlainConsole.h"
+#include "platform/StringSink.h"
 #include "platform/Utf.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "console/PlainConsole.h"
+#include "platform/PlainConsole.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "console/ConsoleText.h"
+#include "platform/ConsoleText.h"
 
 PlainConsole::~PlainConsole() { Finish(); }
 

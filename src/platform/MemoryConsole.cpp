@@ -1,4 +1,4 @@
-#include "console/MemoryConsole.h"
+#include "platform/MemoryConsole.h"
 
 void MemoryConsole::Settle(int32_t row) {
   settles_.push_back(row);

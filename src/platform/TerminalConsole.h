@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "console/BufferedConsole.h"
+#include "platform/BufferedConsole.h"
 #include "platform/ByteSink.h"
 
 class TerminalConsole : public BufferedConsole {

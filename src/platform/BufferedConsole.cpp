@@ -1,8 +1,8 @@
-#include "console/BufferedConsole.h"
+#include "platform/BufferedConsole.h"
 
 #include <vector>
 
-#include "console/ConsoleText.h"
+#include "platform/ConsoleText.h"
 
 int32_t BufferedConsole::ContentEnd(int32_t from) const {
   std::vector<ShownCell> shown;

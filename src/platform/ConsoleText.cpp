@@ -1,9 +1,9 @@
-#include "console/ConsoleText.h"
+#include "platform/ConsoleText.h"
 
 #include <algorithm>
 
-#include "console/Graphemes.h"
 #include "platform/CodePoint.h"
+#include "platform/Graphemes.h"
 #include "platform/Utf.h"
 
 char32_t ShownChar(char32_t ch) {

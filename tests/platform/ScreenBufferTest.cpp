@@ -1,4 +1,4 @@
-#include "console/ScreenBuffer.h"
+#include "platform/ScreenBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/Graphemes.h"
+#include "platform/Graphemes.h"
 
 #include <utf8proc.h>
 

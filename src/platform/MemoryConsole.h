@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/BufferedConsole.h"
+#include "platform/BufferedConsole.h"
 
 class MemoryConsole : public BufferedConsole {
  public:
