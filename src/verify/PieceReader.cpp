@@ -1,8 +1,9 @@
 #include "verify/PieceReader.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -14,18 +15,72 @@ namespace {
 // that the read that takes the file also finds its end.
 constexpr uint64_t kBufferStep = 4096;
 
+// Where the library starts to read or goes after a seek, the first piece is this small, so that
+// decoding starts soon and the rest of the piece is read meanwhile.
+constexpr size_t kFirstPiece = size_t{1} << 20;
+
 // Buffers up to this size come from the heap as they are; larger ones are kept for reuse.
 constexpr size_t kSmallBuffer = 256 * 1024;
 
-// One head per disk: while one piece is read, no other piece of the same disk is.
-std::mutex& DiskLock(uint64_t volume) {
-  static std::mutex locks[8];
-  return locks[volume % 8];
-}
+// One head per disk: while one piece of a disk is read, no other piece of it is. A reader whose
+// next piece is read in the background holds its disk's turn until that read is over, which a
+// thread waiting for the turn finds out by itself (the reader's own thread may be decoding, or
+// waiting for another disk).
+class DiskTurns {
+ public:
+  static DiskTurns& Shared() {
+    static DiskTurns turns;
+    return turns;
+  }
+  // Waits for the disk's turn.
+  void Take(uint64_t volume, PieceReader* reader) {
+    std::unique_lock<std::mutex> hold(lock_);
+    Turn& turn = turns_[volume % kDisks];
+    while (!Free(turn)) {
+      if (turn.background) {
+        changed_.wait_for(hold, std::chrono::milliseconds(1));
+      } else {
+        changed_.wait(hold);
+      }
+    }
+    turn = {reader, false};
+  }
+  // Takes the disk's turn for a background read when no one has it.
+  bool TryTake(uint64_t volume, PieceReader* reader) {
+    std::lock_guard<std::mutex> hold(lock_);
+    Turn& turn = turns_[volume % kDisks];
+    if (!Free(turn)) return false;
+    turn = {reader, true};
+    return true;
+  }
+  // Gives the turn back, if the reader still has it.
+  void Give(uint64_t volume, PieceReader* reader) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      Turn& turn = turns_[volume % kDisks];
+      if (turn.reader != reader) return;
+      turn = {};
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  static constexpr size_t kDisks = 8;
+  struct Turn {
+    PieceReader* reader = nullptr;
+    bool background = false;
+  };
+  static bool Free(const Turn& turn) {
+    return turn.reader == nullptr || (turn.background && turn.reader->BackgroundOver());
+  }
+  std::mutex lock_;
+  std::condition_variable changed_;
+  Turn turns_[kDisks];
+};
 
 // The large buffers of closed files, kept for the next ones: the system hands a new buffer over
-// page by page as it is first filled, which costs more than filling it. Four slots hold eight
-// buffers at most (a file and its correction file each).
+// page by page as it is first filled, which costs more than filling it. Four slots hold sixteen
+// buffers at most (a file and its correction file, each with its next piece).
 class SpareBuffers {
  public:
   static SpareBuffers& Shared() {
@@ -47,12 +102,13 @@ class SpareBuffers {
     return PieceReader::Bytes(AllocateBuffer(size));
   }
   void Give(PieceReader::Bytes buffer, size_t size) {
+    if (!buffer) return;
     std::lock_guard<std::mutex> hold(lock_);
     if (kept_.size() < kMost) kept_.emplace_back(std::move(buffer), size);
   }
 
  private:
-  static constexpr size_t kMost = 8;
+  static constexpr size_t kMost = 16;
   std::mutex lock_;
   std::vector<std::pair<PieceReader::Bytes, size_t>> kept_;
 };
@@ -73,15 +129,23 @@ PieceReader::PieceReader(PieceSource& source, int64_t size, size_t pieceBytes)
 }
 
 PieceReader::~PieceReader() {
+  if (nextStart_ >= 0) {
+    std::u16string ignored;
+    const size_t got = FinishNext(ignored);
+    if (got > 0 && !keepCached_) source_.Release(nextStart_, static_cast<int64_t>(got));
+  }
   ReleaseHeld();
-  if (buffer_ && bufferSize_ > kSmallBuffer)
+  if (bufferSize_ > kSmallBuffer) {
     SpareBuffers::Shared().Give(std::move(buffer_), bufferSize_);
+    SpareBuffers::Shared().Give(std::move(next_), bufferSize_);
+  }
 }
 
 size_t PieceReader::Read(void* data, size_t count, std::u16string& failure) {
   if (!buffer_) {
-    std::lock_guard<std::mutex> hold(DiskLock(volume_));
+    DiskTurns::Shared().Take(volume_, this);
     const size_t n = source_.ReadAt(position_, data, count, failure);
+    DiskTurns::Shared().Give(volume_, this);
     position_ += static_cast<int64_t>(n);
     return n;
   }
@@ -103,6 +167,7 @@ size_t PieceReader::Read(void* data, size_t count, std::u16string& failure) {
       break;
     }
   }
+  ReadAhead();
   return done;
 }
 
@@ -118,15 +183,39 @@ bool PieceReader::Unread() {
   return true;
 }
 
+bool PieceReader::BackgroundOver() {
+  std::unique_lock<std::mutex> hold(nextLock_, std::try_to_lock);
+  // Held: its own thread is starting the read or waiting for it to end.
+  return hold.owns_lock() && source_.ReadOver();
+}
+
 bool PieceReader::Fill(std::u16string& failure) {
-  ReleaseHeld();
   failureAtEnd_.reset();
-  start_ = position_;
   std::u16string failed;
-  {
-    std::lock_guard<std::mutex> hold(DiskLock(volume_));
-    held_ = source_.ReadAt(start_, buffer_.get(), capacity_, failed);
+  size_t got = 0;
+  sequential_ = held_ > 0 && held_ == asked_ && position_ == start_ + static_cast<int64_t>(held_);
+  ReleaseHeld();
+  if (nextStart_ >= 0 && nextStart_ == position_) {
+    got = FinishNext(failed);
+    asked_ = capacity_;
+    std::swap(buffer_, next_);
+    start_ = nextStart_;
+    nextStart_ = -1;
+  } else {
+    if (nextStart_ >= 0) {
+      // Read ahead for nothing: the library went elsewhere.
+      std::u16string ignored;
+      const size_t unused = FinishNext(ignored);
+      if (unused > 0 && !keepCached_) source_.Release(nextStart_, static_cast<int64_t>(unused));
+      nextStart_ = -1;
+    }
+    start_ = position_;
+    asked_ = sequential_ ? capacity_ : std::min(capacity_, kFirstPiece);
+    DiskTurns::Shared().Take(volume_, this);
+    got = source_.ReadAt(start_, buffer_.get(), asked_, failed);
+    DiskTurns::Shared().Give(volume_, this);
   }
+  held_ = got;
   if (failed.empty()) return held_ > 0;
   if (held_ == 0) {
     failure = std::move(failed);
@@ -134,6 +223,41 @@ bool PieceReader::Fill(std::u16string& failure) {
   }
   failureAtEnd_ = std::move(failed);
   return true;
+}
+
+void PieceReader::ReadAhead() {
+  // Only a whole piece has more after it, and only a library that has come half way through it
+  // reads on from it (opening the file, it looks at its start and end first).
+  if (!background_ || nextStart_ >= 0 || held_ < asked_ || failureAtEnd_) return;
+  const int64_t end = start_ + static_cast<int64_t>(held_);
+  if (position_ >= end) return;
+  if (!sequential_ && position_ < start_ + static_cast<int64_t>(held_ / 2)) return;
+  if (!next_) {
+    next_ = SpareBuffers::Shared().Take(bufferSize_);
+    if (!next_) {
+      background_ = false;
+      return;
+    }
+  }
+  std::lock_guard<std::mutex> hold(nextLock_);
+  // The disk is busy with another piece: the next read of the library tries again.
+  if (!DiskTurns::Shared().TryTake(volume_, this)) return;
+  if (source_.StartReadAt(end, next_.get(), capacity_)) {
+    nextStart_ = end;
+  } else {
+    background_ = false;
+    DiskTurns::Shared().Give(volume_, this);
+  }
+}
+
+size_t PieceReader::FinishNext(std::u16string& failed) {
+  size_t got = 0;
+  {
+    std::lock_guard<std::mutex> hold(nextLock_);
+    got = source_.FinishRead(failed);
+  }
+  DiskTurns::Shared().Give(volume_, this);
+  return got;
 }
 
 void PieceReader::ReleaseHeld() {

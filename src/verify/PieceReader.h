@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,13 @@ class PieceSource {
   /// Reads up to `count` bytes at `offset`. Fewer come back only at the end of the file or when
   /// reading fails; then `failure` receives the system's words for it.
   virtual size_t ReadAt(int64_t offset, void* data, size_t count, std::u16string& failure) = 0;
+  /// Starts reading as ReadAt would, while the caller goes on; false (nothing started) when the
+  /// source reads only while its caller waits. One such read at a time.
+  virtual bool StartReadAt(int64_t, void*, size_t) { return false; }
+  /// Whether the read started is over; never waits.
+  virtual bool ReadOver() { return true; }
+  /// Waits for the read started and gives what ReadAt would have given.
+  virtual size_t FinishRead(std::u16string&) { return 0; }
   /// The share (0 to 1) of the file that the system holds in its cache.
   virtual double CachedShare() = 0;
   /// The bytes [offset, offset + length) were read and are not wanted again.
@@ -30,8 +38,10 @@ inline constexpr size_t kPieceBytes = size_t{8} << 20;
 
 /// Reads one file for the library. Each read the library makes is served from the buffer; a read
 /// beyond it fills the buffer with the piece at the reading position in one large read, while no
-/// other piece of the same disk is being read. Seeks only move the position. A read that failed
-/// part-way passes on its bytes and then, where it stopped, the failure.
+/// other piece of the same disk is being read. Once the library has read half of a piece, the
+/// next piece is read in the background (where the source can), so that the disk reads while
+/// the library decodes. Seeks only move the position. A read that failed part-way passes on its
+/// bytes and then, where it stopped, the failure. One thread at a time reads through a reader.
 class PieceReader {
  public:
   /// `size`: the file's size when opened. A smaller file than a piece gets a buffer just larger
@@ -52,14 +62,25 @@ class PieceReader {
   /// Steps back over the byte just read, so that it is read again; false at the file's start.
   bool Unread();
 
+  /// For the disk's turns: whether this reader's background read is over. Called by other
+  /// threads; never waits.
+  bool BackgroundOver();
+
   struct FreeBytes {
     void operator()(uint8_t* bytes) const { std::free(bytes); }
   };
   using Bytes = std::unique_ptr<uint8_t[], FreeBytes>;
 
  private:
-  // Fills the buffer at the position; false when no byte came.
+  // Fills the buffer at the position, from the next piece when it is there; false when no byte
+  // came.
   bool Fill(std::u16string& failure);
+  // Takes what a read into the buffer at `start_` gave: false when no byte came.
+  bool Settle(size_t got, std::u16string& failed, std::u16string& failure);
+  // Starts reading the piece after the one held, when the library is half way through it.
+  void ReadAhead();
+  // Waits for the next piece's read, if one is under way, and gives the disk back.
+  size_t FinishNext(std::u16string& failed);
   // Lets go of the piece held from the system's cache, unless the file was cached when opened.
   void ReleaseHeld();
 
@@ -70,7 +91,15 @@ class PieceReader {
   Bytes buffer_;       // null when no memory could be had: reads go straight on
   int64_t start_ = 0;  // file offset of buffer_[0]
   size_t held_ = 0;    // bytes in the buffer
+  size_t asked_ = 0;   // bytes the read that filled it asked for
   int64_t position_ = 0;
   std::optional<std::u16string> failureAtEnd_;  // the read that filled the buffer failed there
   bool keepCached_;
+
+  // The next piece, read in the background into a buffer of its own.
+  Bytes next_;
+  int64_t nextStart_ = -1;   // its offset while its read is under way or done; -1: none
+  bool sequential_ = false;  // the piece held follows a whole piece read before it
+  bool background_ = true;   // false once the source has said it cannot read in the background
+  std::mutex nextLock_;      // the source's background calls, also from other threads
 };

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "platform/BackgroundRead.h"
 #include "platform/FileStream.h"
 #include "platform/Utf.h"
 #include "verify/PieceReader.h"
@@ -26,7 +27,8 @@ char16_t Folded(char16_t ch) { return IsUpper(ch) ? static_cast<char16_t>(ch - u
 // needs it and cleans up itself.
 struct OpenFile final : PieceSource {
   std::FILE* file = nullptr;
-  std::optional<PieceReader> pieces;  // while `file` is open
+  std::unique_ptr<BackgroundRead> background;  // made when a piece is first read ahead
+  std::optional<PieceReader> pieces;           // while `file` is open
   CheckedStream which = CheckedStream::File;
   StreamReader reader = nullptr;
   ReadReport* report = nullptr;
@@ -46,6 +48,7 @@ struct OpenFile final : PieceSource {
   }
   int CloseStream() {
     pieces.reset();
+    background.reset();
     const int result = file ? std::fclose(file) : 0;
     file = nullptr;
     return result;
@@ -54,6 +57,16 @@ struct OpenFile final : PieceSource {
   size_t ReadAt(int64_t offset, void* data, size_t count, std::u16string& failed) override {
     return reader ? reader(which, file, offset, data, count, failed)
                   : ReadStreamAt(file, offset, data, count, failed);
+  }
+  // A test's reader reads only while its caller waits.
+  bool StartReadAt(int64_t offset, void* data, size_t count) override {
+    if (reader) return false;
+    if (!background) background = OpenBackgroundRead(file);
+    return background && background->Start(offset, data, count);
+  }
+  bool ReadOver() override { return !background || background->Over(); }
+  size_t FinishRead(std::u16string& failed) override {
+    return background ? background->Finish(failed) : 0;
   }
   double CachedShare() override { return StreamCachedShare(file); }
   void Release(int64_t offset, int64_t length) override { ReleaseCached(file, offset, length); }

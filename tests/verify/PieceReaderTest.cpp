@@ -33,12 +33,33 @@ class MemoryFile final : public PieceSource {
     std::copy_n(content.data() + (n ? offset : 0), n, static_cast<char*>(data));
     return n;
   }
+  // In the background, the read is made at once; it is over when `holdBackground` is false.
+  bool StartReadAt(int64_t offset, void* data, size_t count) override {
+    if (!background) return false;
+    backgroundReads.emplace_back(offset, count);
+    pending = ReadAt(offset, data, count, pendingFailure);
+    return true;
+  }
+  bool ReadOver() override { return !holdBackground; }
+  size_t FinishRead(std::u16string& failure) override {
+    while (holdBackground) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++finished;
+    if (!pendingFailure.empty()) failure = std::move(pendingFailure);
+    pendingFailure.clear();
+    return std::exchange(pending, 0);
+  }
   double CachedShare() override { return cached; }
   void Release(int64_t offset, int64_t length) override { released.emplace_back(offset, length); }
   uint64_t Volume() override { return volume; }
 
   std::string content;
   uint64_t volume;
+  bool background = false;  // reads the next piece in the background
+  std::atomic<bool> holdBackground{false};
+  int finished = 0;  // background reads waited for
+  std::vector<std::pair<int64_t, size_t>> backgroundReads;
+  size_t pending = 0;
+  std::u16string pendingFailure;
   std::optional<int64_t> failAt;
   double cached = 0;                                  // the share of the file in the system's cache
   std::vector<std::pair<int64_t, size_t>> reads;      // offset, count asked
@@ -82,21 +103,83 @@ TEST(PieceReader, EveryByteComesOnceInOrderAcrossPieces) {
       {64 * 3 + 5, 65, 4},  // steps larger than a piece
       {64 * 3, 1000, 3},    // one step for the whole file
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE("size " + std::to_string(row.size) + ", step " + std::to_string(row.step));
-    MemoryFile file(Numbered(row.size));
-    PieceReader reader(file, static_cast<int64_t>(row.size), kPiece);
-    std::u16string failures;
-    EXPECT_EQ(ReadToEnd(reader, row.step, &failures), file.content);
-    EXPECT_EQ(failures, u"");
-    EXPECT_EQ(reader.Position(), static_cast<int64_t>(row.size));
-    // One read of a whole piece per piece, each where the last ended; then one at the end.
-    ASSERT_EQ(file.reads.size(), row.fillReads + 1);
-    for (size_t i = 0; i < file.reads.size(); ++i) {
-      EXPECT_EQ(file.reads[i].first, static_cast<int64_t>(std::min(i * kPiece, row.size)));
-      EXPECT_EQ(file.reads[i].second, kPiece);
+  for (const bool background : {false, true}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE("size " + std::to_string(row.size) + ", step " + std::to_string(row.step) +
+                   (background ? ", next piece read in the background" : ""));
+      MemoryFile file(Numbered(row.size));
+      file.background = background;
+      PieceReader reader(file, static_cast<int64_t>(row.size), kPiece);
+      std::u16string failures;
+      EXPECT_EQ(ReadToEnd(reader, row.step, &failures), file.content);
+      EXPECT_EQ(failures, u"");
+      EXPECT_EQ(reader.Position(), static_cast<int64_t>(row.size));
+      // One read of a whole piece per piece, each where the last ended; then one at the end.
+      ASSERT_EQ(file.reads.size(), row.fillReads + 1);
+      for (size_t i = 0; i < file.reads.size(); ++i) {
+        EXPECT_EQ(file.reads[i].first, static_cast<int64_t>(std::min(i * kPiece, row.size)));
+        EXPECT_EQ(file.reads[i].second, kPiece);
+      }
+      // Small steps over several pieces leave time to read the next piece meanwhile.
+      if (background && row.size > 2 * kPiece && row.step < kPiece / 2) {
+        EXPECT_GE(file.backgroundReads.size(), 2u);
+      }
+      EXPECT_EQ(static_cast<size_t>(file.finished), file.backgroundReads.size());
     }
   }
+}
+
+TEST(PieceReader, AFirstReadIsSmallSoThatDecodingStartsSoon) {
+  constexpr size_t kPiece = size_t{8} << 20;
+  MemoryFile file(Numbered(3 * kPiece));
+  file.background = true;
+  PieceReader reader(file, static_cast<int64_t>(file.content.size()), kPiece);
+  std::u16string failure;
+  std::string got(4096, '\0');
+  ASSERT_EQ(reader.Read(got.data(), got.size(), failure), got.size());
+  ASSERT_EQ(file.reads.size(), 1u);
+  EXPECT_LT(file.reads[0].second, kPiece / 4) << "the start, not a whole piece";
+  EXPECT_TRUE(file.backgroundReads.empty()) << "not before the library reads on";
+  EXPECT_EQ(ReadToEnd(reader, 65536), file.content.substr(4096));
+  ASSERT_GE(file.backgroundReads.size(), 3u);
+  // The rest follows in whole pieces, each where the one before ended.
+  EXPECT_EQ(file.backgroundReads[0].first, static_cast<int64_t>(file.reads[0].second));
+  for (size_t i = 1; i < file.backgroundReads.size(); ++i) {
+    EXPECT_EQ(file.backgroundReads[i].second, kPiece);
+    EXPECT_EQ(file.backgroundReads[i].first,
+              file.backgroundReads[i - 1].first + static_cast<int64_t>(kPiece));
+  }
+}
+
+TEST(PieceReader, APieceReadAheadForNothingIsWaitedForAndLetGo) {
+  MemoryFile file(Numbered(1000));
+  file.background = true;
+  {
+    PieceReader reader(file, 1000, 100);
+    std::u16string failure;
+    char got[60];
+    ASSERT_EQ(reader.Read(got, 60, failure), 60u);
+    ASSERT_EQ(file.backgroundReads.size(), 1u) << "half way through the first piece";
+    EXPECT_EQ(file.backgroundReads[0].first, 100);
+    // The library goes elsewhere: the piece read ahead is not what it gets.
+    ASSERT_TRUE(reader.Seek(500));
+    ASSERT_EQ(reader.Read(got, 4, failure), 4u);
+    EXPECT_EQ(std::string(got, 4), file.content.substr(500, 4));
+    EXPECT_EQ(file.finished, 1);
+    EXPECT_EQ(file.reads.back(), std::make_pair(int64_t{500}, size_t{100}));
+    EXPECT_NE(std::find(file.released.begin(), file.released.end(),
+                        std::make_pair(int64_t{100}, int64_t{100})),
+              file.released.end())
+        << "dropped from the system's cache too";
+    // Back to it: read again.
+    ASSERT_TRUE(reader.Seek(100));
+    ASSERT_EQ(reader.Read(got, 4, failure), 4u);
+    EXPECT_EQ(std::string(got, 4), file.content.substr(100, 4));
+    EXPECT_EQ(failure, u"");
+    ASSERT_EQ(reader.Read(got, 60, failure), 60u);
+    EXPECT_EQ(file.backgroundReads.size(), 2u);
+  }
+  EXPECT_EQ(file.finished, 2) << "closing waits for the read under way";
 }
 
 TEST(PieceReader, ASmallFileIsTakenWholeInOneRead) {
@@ -175,28 +258,33 @@ TEST(PieceReader, AByteStepsBackToBeReadAgain) {
 
 TEST(PieceReader, AFileThatGrowsOrShrinksWhileReadIsReadAsItIsThen) {
   constexpr size_t kPiece = 16;
-  {
-    MemoryFile file(Numbered(40));
-    PieceReader reader(file, 40, kPiece);
-    std::u16string failure;
-    char got[40];
-    ASSERT_EQ(reader.Read(got, 20, failure), 20u);
-    file.content += "appended";
-    EXPECT_EQ(ReadToEnd(reader, 7), file.content.substr(20)) << "what was added is read too";
-  }
-  {
-    MemoryFile file(Numbered(40));
-    PieceReader reader(file, 40, kPiece);
-    std::u16string failure;
-    char got[40];
-    ASSERT_EQ(reader.Read(got, 4, failure), 4u);
-    file.content.resize(20);
-    // The piece already read stays as it was read; what was cut off is gone.
-    EXPECT_EQ(ReadToEnd(reader, 5), Numbered(40).substr(4, 12) + file.content.substr(16));
-    EXPECT_EQ(reader.Position(), 20);
-    file.content.resize(2);
-    ASSERT_TRUE(reader.Seek(0));
-    EXPECT_EQ(ReadToEnd(reader, 5), file.content.substr(0, 2)) << "read again after a seek";
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "next piece read in the background" : "");
+    {
+      MemoryFile file(Numbered(40));
+      file.background = background;
+      PieceReader reader(file, 40, kPiece);
+      std::u16string failure;
+      char got[40];
+      ASSERT_EQ(reader.Read(got, 20, failure), 20u);
+      file.content += "appended";
+      EXPECT_EQ(ReadToEnd(reader, 7), file.content.substr(20)) << "what was added is read too";
+    }
+    {
+      MemoryFile file(Numbered(40));
+      file.background = background;
+      PieceReader reader(file, 40, kPiece);
+      std::u16string failure;
+      char got[40];
+      ASSERT_EQ(reader.Read(got, 4, failure), 4u);
+      file.content.resize(20);
+      // The piece already read stays as it was read; what was cut off is gone.
+      EXPECT_EQ(ReadToEnd(reader, 5), Numbered(40).substr(4, 12) + file.content.substr(16));
+      EXPECT_EQ(reader.Position(), 20);
+      file.content.resize(2);
+      ASSERT_TRUE(reader.Seek(0));
+      EXPECT_EQ(ReadToEnd(reader, 5), file.content.substr(0, 2)) << "read again after a seek";
+    }
   }
 }
 
@@ -212,21 +300,25 @@ TEST(PieceReader, AFailedReadPassesOnItsBytesThenTheFailureWhereItStopped) {
       {45, "inside the second piece"},
       {99, "at the last byte"},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.where);
-    MemoryFile file(Numbered(100));
-    file.failAt = row.failAt;
-    PieceReader reader(file, 100, kPiece);
-    std::u16string failures;
-    // In steps that end neither at the failure nor at piece ends.
-    EXPECT_EQ(ReadToEnd(reader, 7, &failures), file.content.substr(0, row.failAt));
-    EXPECT_EQ(failures, u"input/output error") << "once, by the read that reached it";
-    EXPECT_EQ(reader.Position(), row.failAt);
-    // Reading on asks the system again, and fails again.
-    std::u16string again;
-    char got[4];
-    EXPECT_EQ(reader.Read(got, 4, again), 0u);
-    EXPECT_EQ(again, u"input/output error");
+  for (const bool background : {false, true}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.where) +
+                   (background ? ", next piece read in the background" : ""));
+      MemoryFile file(Numbered(100));
+      file.background = background;
+      file.failAt = row.failAt;
+      PieceReader reader(file, 100, kPiece);
+      std::u16string failures;
+      // In steps that end neither at the failure nor at piece ends.
+      EXPECT_EQ(ReadToEnd(reader, 7, &failures), file.content.substr(0, row.failAt));
+      EXPECT_EQ(failures, u"input/output error") << "once, by the read that reached it";
+      EXPECT_EQ(reader.Position(), row.failAt);
+      // Reading on asks the system again, and fails again.
+      std::u16string again;
+      char got[4];
+      EXPECT_EQ(reader.Read(got, 4, again), 0u);
+      EXPECT_EQ(again, u"input/output error");
+    }
   }
 
   // A failure the library never reaches is never reported.
@@ -335,6 +427,38 @@ TEST(PieceReader, PiecesOfOneDiskAreReadOneAfterAnother) {
     EXPECT_TRUE(second.entered);
     EXPECT_EQ(most.load(), sameDisk ? 1 : 2);
   }
+}
+
+TEST(PieceReader, APieceReadAheadHoldsItsDiskOnlyUntilItsReadIsOver) {
+  // The reader whose next piece is read in the background is not read again meanwhile: its
+  // thread may be decoding, or waiting for another disk. Another reader of the disk still goes
+  // on as soon as the read is over.
+  MemoryFile ahead(Numbered(1000), 1);
+  ahead.background = true;
+  ahead.holdBackground = true;
+  PieceReader a(ahead, 1000, 100);
+  std::u16string failure;
+  char got[60];
+  ASSERT_EQ(a.Read(got, 60, failure), 60u);
+  ASSERT_EQ(ahead.backgroundReads.size(), 1u);
+
+  std::atomic<int> busy{0};
+  std::atomic<int> most{0};
+  SlowFile other(1, busy, most);
+  other.release = true;
+  PieceReader b(other, 1 << 20, 1024);
+  std::thread readB([&] {
+    char bytes[16];
+    std::u16string failed;
+    b.Read(bytes, sizeof bytes, failed);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(other.entered) << "the disk is still reading the piece ahead";
+  ahead.holdBackground = false;  // the read is over; `a` is not touched
+  readB.join();
+  EXPECT_TRUE(other.entered);
+  EXPECT_EQ(ahead.finished, 0) << "nobody but its own reader takes its bytes";
+  EXPECT_EQ(ReadToEnd(a, 60), ahead.content.substr(60));
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "fixtures/Fixtures.h"
+#include "platform/BackgroundRead.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -206,6 +208,57 @@ TEST(FileStream, WhatTheCacheHoldsAndWhichDiskAFileIsOn) {
   std::fclose(file);
   std::fclose(empty);
   std::fclose(elsewhere);
+}
+
+TEST(FileStream, ABackgroundReadGivesWhatAPlainReadWould) {
+  fixtures::TempDir dir;
+  std::string bytes(3 * 65536 + 123, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + i / 977);
+  ASSERT_TRUE(fixtures::WriteFile(dir.path() + "/a.wv", bytes, nullptr));
+  std::FILE* file = OpenRegularFile(DecodeBytes(dir.path() + "/a.wv"), FileAccess::Read);
+  ASSERT_NE(file, nullptr);
+  std::unique_ptr<BackgroundRead> read = OpenBackgroundRead(file);
+  ASSERT_NE(read, nullptr) << "this kernel has the ring";
+  std::u16string failure;
+  EXPECT_TRUE(read->Over()) << "nothing under way";
+  EXPECT_EQ(read->Finish(failure), 0u);
+
+  const struct {
+    int64_t offset;
+    size_t count;
+    size_t got;
+  } rows[] = {
+      {0, 65536, 65536},                             // a piece
+      {65536, 200000, bytes.size() - 65536},         // one that runs past the end
+      {static_cast<int64_t>(bytes.size()), 100, 0},  // at the end
+      {1 << 30, 100, 0},                             // beyond it
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.offset);
+    std::string got(row.count, '\0');
+    ASSERT_TRUE(read->Start(row.offset, got.data(), row.count));
+    EXPECT_FALSE(read->Start(row.offset, got.data(), row.count)) << "one at a time";
+    EXPECT_EQ(read->Finish(failure), row.got);
+    EXPECT_TRUE(read->Over());
+    if (row.got > 0) {
+      EXPECT_EQ(got.substr(0, row.got), bytes.substr(static_cast<size_t>(row.offset), row.got));
+    }
+  }
+  EXPECT_EQ(failure, u"");
+  read.reset();
+  std::fclose(file);
+
+  // A stream on a folder: the read fails and says why, as a plain read does.
+  std::FILE* folder = std::fopen(dir.path().c_str(), "rb");
+  ASSERT_NE(folder, nullptr);
+  read = OpenBackgroundRead(folder);
+  ASSERT_NE(read, nullptr);
+  char buffer[64];
+  ASSERT_TRUE(read->Start(0, buffer, sizeof buffer));
+  EXPECT_EQ(read->Finish(failure), 0u);
+  EXPECT_EQ(failure, u"is a directory");
+  read.reset();
+  std::fclose(folder);
 }
 
 }  // namespace
