@@ -151,6 +151,19 @@ TEST(PieceReader, AFirstReadIsSmallSoThatDecodingStartsSoon) {
   }
 }
 
+TEST(PieceReader, ACachedFileIsReadInWholePiecesAndNothingAhead) {
+  // Copied as fast as it is asked for: reading ahead would only crowd the processor's cache.
+  constexpr size_t kPiece = size_t{8} << 20;
+  MemoryFile file(Numbered(2 * kPiece + 5));
+  file.background = true;
+  file.cached = 1;
+  PieceReader reader(file, static_cast<int64_t>(file.content.size()), kPiece);
+  EXPECT_EQ(ReadToEnd(reader, 65536), file.content);
+  EXPECT_TRUE(file.backgroundReads.empty());
+  ASSERT_EQ(file.reads.size(), 4u);
+  EXPECT_EQ(file.reads[0].second, kPiece);
+}
+
 TEST(PieceReader, APieceReadAheadForNothingIsWaitedForAndLetGo) {
   MemoryFile file(Numbered(1000));
   file.background = true;
