@@ -19,6 +19,10 @@ constexpr uint64_t kBufferStep = 4096;
 // this small, so that decoding starts soon and the rest of the piece is read meanwhile.
 constexpr size_t kFirstPiece = size_t{1} << 20;
 
+// A cached file is copied in pieces this small, so that each is still in the processor's cache
+// when the library decodes it; there is no disk to spare seeks.
+constexpr size_t kCachedPiece = 256 * 1024;
+
 // Buffers up to this size come from the heap as they are; larger ones are kept for reuse.
 constexpr size_t kSmallBuffer = 256 * 1024;
 
@@ -213,7 +217,9 @@ bool PieceReader::Fill(std::u16string& failure) {
       nextStart_ = -1;
     }
     start_ = position_;
-    asked_ = sequential_ || keepCached_ ? capacity_ : std::min(capacity_, kFirstPiece);
+    asked_ = keepCached_   ? std::min(capacity_, kCachedPiece)
+             : sequential_ ? capacity_
+                           : std::min(capacity_, kFirstPiece);
     DiskTurns::Shared().Take(volume_, this);
     got = source_.ReadAt(start_, buffer_.get(), asked_, failed);
     DiskTurns::Shared().Give(volume_, this);

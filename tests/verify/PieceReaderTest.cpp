@@ -151,17 +151,26 @@ TEST(PieceReader, AFirstReadIsSmallSoThatDecodingStartsSoon) {
   }
 }
 
-TEST(PieceReader, ACachedFileIsReadInWholePiecesAndNothingAhead) {
-  // Copied as fast as it is asked for: reading ahead would only crowd the processor's cache.
+TEST(PieceReader, ACachedFileIsReadInSmallPiecesAndNothingAhead) {
+  // Copied as fast as it is asked for: large pieces and reading ahead would only crowd the
+  // processor's cache.
   constexpr size_t kPiece = size_t{8} << 20;
-  MemoryFile file(Numbered(2 * kPiece + 5));
+  MemoryFile file(Numbered(kPiece + 5));
   file.background = true;
   file.cached = 1;
   PieceReader reader(file, static_cast<int64_t>(file.content.size()), kPiece);
   EXPECT_EQ(ReadToEnd(reader, 65536), file.content);
   EXPECT_TRUE(file.backgroundReads.empty());
-  ASSERT_EQ(file.reads.size(), 4u);
-  EXPECT_EQ(file.reads[0].second, kPiece);
+  ASSERT_GT(file.reads.size(), 2u);
+  for (size_t i = 0; i < file.reads.size(); ++i) {
+    EXPECT_LE(file.reads[i].second, size_t{1} << 20);
+    if (i > 0) {
+      // Each where the one before ended; the last finds the end.
+      EXPECT_EQ(file.reads[i].first,
+                std::min(file.reads[i - 1].first + static_cast<int64_t>(file.reads[i - 1].second),
+                         static_cast<int64_t>(file.content.size())));
+    }
+  }
 }
 
 TEST(PieceReader, APieceReadAheadForNothingIsWaitedForAndLetGo) {
