@@ -129,7 +129,11 @@ PieceReader::PieceReader(PieceSource& source, int64_t size, size_t pieceBytes)
   buffer_ = bufferSize_ <= kSmallBuffer ? Bytes(AllocateBuffer(bufferSize_))
                                         : SpareBuffers::Shared().Take(bufferSize_);
   // What someone else may still want stays cached; what only this check brought in is let go of.
-  keepCached_ = size <= 0 || source_.CachedShare() >= 0.5;
+  // A small file is read whole and kept: asking the system what it holds costs more than its
+  // few pages are worth (and a file linked under several names would be read again each time).
+  const bool small = size < static_cast<int64_t>(pieceBytes / 8);
+  cached_ = !small && source_.CachedShare() >= 0.5;
+  keepCached_ = small || cached_;
   // A cached file is copied as fast as it is asked for: reading ahead would only push the piece
   // being decoded out of the processor's cache.
   background_ = !keepCached_;
@@ -217,7 +221,7 @@ bool PieceReader::Fill(std::u16string& failure) {
       nextStart_ = -1;
     }
     start_ = position_;
-    asked_ = keepCached_   ? std::min(capacity_, kCachedPiece)
+    asked_ = cached_       ? std::min(capacity_, kCachedPiece)
              : sequential_ ? capacity_
                            : std::min(capacity_, kFirstPiece);
     DiskTurns::Shared().Take(volume_, this);

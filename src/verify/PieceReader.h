@@ -47,7 +47,8 @@ class PieceReader {
  public:
   /// `size`: the file's size when opened. A smaller file than a piece gets a buffer just larger
   /// than itself, so that one read takes it whole. Pieces are let go of from the system's cache
-  /// once read, unless half of the file or more was cached when opened (someone reads it).
+  /// once read, unless half of the file or more was cached when opened (someone reads it) or the
+  /// file is smaller than an eighth of a piece.
   PieceReader(PieceSource& source, int64_t size, size_t pieceBytes = kPieceBytes);
   ~PieceReader();
   PieceReader(const PieceReader&) = delete;
@@ -97,7 +98,8 @@ class PieceReader {
   size_t asked_ = 0;   // bytes the read that filled it asked for
   int64_t position_ = 0;
   std::optional<std::u16string> failureAtEnd_;  // the read that filled the buffer failed there
-  bool keepCached_;
+  bool cached_;      // half of the file or more was in the system's cache when opened
+  bool keepCached_;  // its pieces are not let go of from the system's cache
 
   // The next piece, read in the background into a buffer of its own.
   Bytes next_;

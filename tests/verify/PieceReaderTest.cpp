@@ -48,7 +48,10 @@ class MemoryFile final : public PieceSource {
     pendingFailure.clear();
     return std::exchange(pending, 0);
   }
-  double CachedShare() override { return cached; }
+  double CachedShare() override {
+    ++probes;
+    return cached;
+  }
   void Release(int64_t offset, int64_t length) override { released.emplace_back(offset, length); }
   uint64_t Volume() override { return volume; }
 
@@ -57,6 +60,7 @@ class MemoryFile final : public PieceSource {
   bool background = false;  // reads the next piece in the background
   std::atomic<bool> holdBackground{false};
   int finished = 0;  // background reads waited for
+  int probes = 0;    // times asked what the system's cache holds
   std::vector<std::pair<int64_t, size_t>> backgroundReads;
   size_t pending = 0;
   std::u16string pendingFailure;
@@ -385,6 +389,15 @@ TEST(PieceReader, PiecesAreLetGoOfOnceReadUnlessTheFileWasCached) {
     ReadToEnd(reader, 10);
     EXPECT_EQ(file.released, released({{0, 32}, {32, 32}, {64, 6}}));
   }
+
+  // A file smaller than an eighth of a piece is read whole and kept, without asking.
+  MemoryFile small(Numbered(70));
+  {
+    PieceReader reader(small, 70, 1024);
+    EXPECT_EQ(ReadToEnd(reader, 10), small.content);
+  }
+  EXPECT_EQ(small.probes, 0);
+  EXPECT_TRUE(small.released.empty());
 }
 
 // Stays in its read until told to go on, and counts the reads under way at once.
