@@ -15,9 +15,13 @@ namespace {
 // that the read that takes the file also finds its end.
 constexpr uint64_t kBufferStep = 4096;
 
-// Where the library starts to read or goes after a seek, the first piece is this small, so that
-// decoding starts soon and the rest of the piece is read meanwhile.
+// Where the library starts to read a file from the disk or goes after a seek, the first piece is
+// this small, so that decoding starts soon and the rest of the piece is read meanwhile.
 constexpr size_t kFirstPiece = size_t{1} << 20;
+
+// A cached file is copied in pieces this small, so that each is still in the processor's cache
+// when the library decodes it; there is no disk to spare seeks.
+constexpr size_t kCachedPiece = 256 * 1024;
 
 // Buffers up to this size come from the heap as they are; larger ones are kept for reuse.
 constexpr size_t kSmallBuffer = 256 * 1024;
@@ -125,7 +129,14 @@ PieceReader::PieceReader(PieceSource& source, int64_t size, size_t pieceBytes)
   buffer_ = bufferSize_ <= kSmallBuffer ? Bytes(AllocateBuffer(bufferSize_))
                                         : SpareBuffers::Shared().Take(bufferSize_);
   // What someone else may still want stays cached; what only this check brought in is let go of.
-  keepCached_ = size <= 0 || source_.CachedShare() >= 0.5;
+  // A small file is read whole and kept: asking the system what it holds costs more than its
+  // few pages are worth (and a file linked under several names would be read again each time).
+  const bool small = size < static_cast<int64_t>(pieceBytes / 8);
+  cached_ = !small && source_.CachedShare() >= 0.5;
+  keepCached_ = small || cached_;
+  // A cached file is copied as fast as it is asked for: reading ahead would only push the piece
+  // being decoded out of the processor's cache.
+  background_ = !keepCached_;
 }
 
 PieceReader::~PieceReader() {
@@ -210,7 +221,9 @@ bool PieceReader::Fill(std::u16string& failure) {
       nextStart_ = -1;
     }
     start_ = position_;
-    asked_ = sequential_ ? capacity_ : std::min(capacity_, kFirstPiece);
+    asked_ = cached_       ? std::min(capacity_, kCachedPiece)
+             : sequential_ ? capacity_
+                           : std::min(capacity_, kFirstPiece);
     DiskTurns::Shared().Take(volume_, this);
     got = source_.ReadAt(start_, buffer_.get(), asked_, failed);
     DiskTurns::Shared().Give(volume_, this);
@@ -226,8 +239,7 @@ bool PieceReader::Fill(std::u16string& failure) {
 }
 
 void PieceReader::ReadAhead() {
-  // Only a whole piece has more after it, and only a library that has come half way through it
-  // reads on from it (opening the file, it looks at its start and end first).
+  // Only a piece read whole has more after it.
   if (!background_ || nextStart_ >= 0 || held_ < asked_ || failureAtEnd_) return;
   const int64_t end = start_ + static_cast<int64_t>(held_);
   if (position_ >= end) return;

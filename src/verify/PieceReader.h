@@ -38,15 +38,17 @@ inline constexpr size_t kPieceBytes = size_t{8} << 20;
 
 /// Reads one file for the library. Each read the library makes is served from the buffer; a read
 /// beyond it fills the buffer with the piece at the reading position in one large read, while no
-/// other piece of the same disk is being read. Once the library has read half of a piece, the
-/// next piece is read in the background (where the source can), so that the disk reads while
-/// the library decodes. Seeks only move the position. A read that failed part-way passes on its
-/// bytes and then, where it stopped, the failure. One thread at a time reads through a reader.
+/// other piece of the same disk is being read. For a file not cached when opened, the next
+/// piece is read in the background (where the source can) once the library reads on through a
+/// piece, so that the disk reads while the library decodes. Seeks only move the position. A read
+/// that failed part-way passes on its bytes and then, where it stopped, the failure. One thread at
+/// a time reads through a reader.
 class PieceReader {
  public:
   /// `size`: the file's size when opened. A smaller file than a piece gets a buffer just larger
   /// than itself, so that one read takes it whole. Pieces are let go of from the system's cache
-  /// once read, unless half of the file or more was cached when opened (someone reads it).
+  /// once read, unless half of the file or more was cached when opened (someone reads it) or the
+  /// file is smaller than an eighth of a piece.
   PieceReader(PieceSource& source, int64_t size, size_t pieceBytes = kPieceBytes);
   ~PieceReader();
   PieceReader(const PieceReader&) = delete;
@@ -77,7 +79,9 @@ class PieceReader {
   bool Fill(std::u16string& failure);
   // Takes what a read into the buffer at `start_` gave: false when no byte came.
   bool Settle(size_t got, std::u16string& failed, std::u16string& failure);
-  // Starts reading the piece after the one held, when the library is half way through it.
+  // Starts reading the piece after the one held: at once when the library came to this piece
+  // from the one before, else once it is half way through it (opening a file, the library looks
+  // at its start and may look at its end before it reads on).
   void ReadAhead();
   // Waits for the next piece's read, if one is under way, and gives the disk back.
   size_t FinishNext(std::u16string& failed);
@@ -94,12 +98,14 @@ class PieceReader {
   size_t asked_ = 0;   // bytes the read that filled it asked for
   int64_t position_ = 0;
   std::optional<std::u16string> failureAtEnd_;  // the read that filled the buffer failed there
-  bool keepCached_;
+  bool cached_;      // half of the file or more was in the system's cache when opened
+  bool keepCached_;  // its pieces are not let go of from the system's cache
 
   // The next piece, read in the background into a buffer of its own.
   Bytes next_;
   int64_t nextStart_ = -1;   // its offset while its read is under way or done; -1: none
   bool sequential_ = false;  // the piece held follows a whole piece read before it
-  bool background_ = true;   // false once the source has said it cannot read in the background
+  bool background_;          // the next piece is read ahead: the file is not cached, and the
+                             // source has not said that it cannot read in the background
   std::mutex nextLock_;      // the source's background calls, also from other threads
 };

@@ -48,7 +48,10 @@ class MemoryFile final : public PieceSource {
     pendingFailure.clear();
     return std::exchange(pending, 0);
   }
-  double CachedShare() override { return cached; }
+  double CachedShare() override {
+    ++probes;
+    return cached;
+  }
   void Release(int64_t offset, int64_t length) override { released.emplace_back(offset, length); }
   uint64_t Volume() override { return volume; }
 
@@ -57,6 +60,7 @@ class MemoryFile final : public PieceSource {
   bool background = false;  // reads the next piece in the background
   std::atomic<bool> holdBackground{false};
   int finished = 0;  // background reads waited for
+  int probes = 0;    // times asked what the system's cache holds
   std::vector<std::pair<int64_t, size_t>> backgroundReads;
   size_t pending = 0;
   std::u16string pendingFailure;
@@ -148,6 +152,28 @@ TEST(PieceReader, AFirstReadIsSmallSoThatDecodingStartsSoon) {
     EXPECT_EQ(file.backgroundReads[i].second, kPiece);
     EXPECT_EQ(file.backgroundReads[i].first,
               file.backgroundReads[i - 1].first + static_cast<int64_t>(kPiece));
+  }
+}
+
+TEST(PieceReader, ACachedFileIsReadInSmallPiecesAndNothingAhead) {
+  // Copied as fast as it is asked for: large pieces and reading ahead would only crowd the
+  // processor's cache.
+  constexpr size_t kPiece = size_t{8} << 20;
+  MemoryFile file(Numbered(kPiece + 5));
+  file.background = true;
+  file.cached = 1;
+  PieceReader reader(file, static_cast<int64_t>(file.content.size()), kPiece);
+  EXPECT_EQ(ReadToEnd(reader, 65536), file.content);
+  EXPECT_TRUE(file.backgroundReads.empty());
+  ASSERT_GT(file.reads.size(), 2u);
+  for (size_t i = 0; i < file.reads.size(); ++i) {
+    EXPECT_LE(file.reads[i].second, size_t{1} << 20);
+    if (i > 0) {
+      // Each where the one before ended; the last finds the end.
+      EXPECT_EQ(file.reads[i].first,
+                std::min(file.reads[i - 1].first + static_cast<int64_t>(file.reads[i - 1].second),
+                         static_cast<int64_t>(file.content.size())));
+    }
   }
 }
 
@@ -363,6 +389,15 @@ TEST(PieceReader, PiecesAreLetGoOfOnceReadUnlessTheFileWasCached) {
     ReadToEnd(reader, 10);
     EXPECT_EQ(file.released, released({{0, 32}, {32, 32}, {64, 6}}));
   }
+
+  // A file smaller than an eighth of a piece is read whole and kept, without asking.
+  MemoryFile small(Numbered(70));
+  {
+    PieceReader reader(small, 70, 1024);
+    EXPECT_EQ(ReadToEnd(reader, 10), small.content);
+  }
+  EXPECT_EQ(small.probes, 0);
+  EXPECT_TRUE(small.released.empty());
 }
 
 // Stays in its read until told to go on, and counts the reads under way at once.
