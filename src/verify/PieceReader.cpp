@@ -140,11 +140,7 @@ PieceReader::PieceReader(PieceSource& source, int64_t size, size_t pieceBytes)
 }
 
 PieceReader::~PieceReader() {
-  if (nextStart_ >= 0) {
-    std::u16string ignored;
-    const size_t got = FinishNext(ignored);
-    if (got > 0 && !keepCached_) source_.Release(nextStart_, static_cast<int64_t>(got));
-  }
+  DropNext();
   ReleaseHeld();
   if (bufferSize_ > kSmallBuffer) {
     SpareBuffers::Shared().Give(std::move(buffer_), bufferSize_);
@@ -213,13 +209,8 @@ bool PieceReader::Fill(std::u16string& failure) {
     start_ = nextStart_;
     nextStart_ = -1;
   } else {
-    if (nextStart_ >= 0) {
-      // Read ahead for nothing: the library went elsewhere.
-      std::u16string ignored;
-      const size_t unused = FinishNext(ignored);
-      if (unused > 0 && !keepCached_) source_.Release(nextStart_, static_cast<int64_t>(unused));
-      nextStart_ = -1;
-    }
+    // Read ahead for nothing, if at all: the library went elsewhere.
+    DropNext();
     start_ = position_;
     asked_ = cached_       ? std::min(capacity_, kCachedPiece)
              : sequential_ ? capacity_
@@ -270,6 +261,14 @@ size_t PieceReader::FinishNext(std::u16string& failed) {
   }
   DiskTurns::Shared().Give(volume_, this);
   return got;
+}
+
+void PieceReader::DropNext() {
+  if (nextStart_ < 0) return;
+  std::u16string ignored;
+  const size_t unused = FinishNext(ignored);
+  if (unused > 0 && !keepCached_) source_.Release(nextStart_, static_cast<int64_t>(unused));
+  nextStart_ = -1;
 }
 
 void PieceReader::ReleaseHeld() {

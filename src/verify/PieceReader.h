@@ -85,6 +85,8 @@ class PieceReader {
   void ReadAhead();
   // Waits for the next piece's read, if one is under way, and gives the disk back.
   size_t FinishNext(std::u16string& failed);
+  // Waits for a piece read ahead that is not wanted, and lets it go from the system's cache.
+  void DropNext();
   // Lets go of the piece held from the system's cache, unless the file was cached when opened.
   void ReleaseHeld();
 
