@@ -1,7 +1,7 @@
 #include "app/BadFileList.h"
 
+#include "console/ConsoleText.h"
 #include "discovery/FallbackPath.h"
-#include "platform/ConsoleText.h"
 #include "platform/FileStream.h"
 #include "platform/Paths.h"
 #include "platform/SystemConventions.h"

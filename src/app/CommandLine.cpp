@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/RunSequence.h"
-#include "platform/Console.h"
+#include "console/StandardConsole.h"
 #include "platform/SystemConventions.h"
 #include "platform/TimerResolution.h"
 #include "verify/CheckedFile.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/Colours.h"
-#include "platform/ConsoleText.h"
+#include "console/ConsoleText.h"
 #include "support/text/Format.h"
 
 namespace {

@@ -3,7 +3,6 @@
 // Windows console (cells of character and attribute, a cursor, a current attribute), shown on
 // a terminal or written as plain text. Only the main thread uses it.
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "platform/Cell.h"
@@ -64,7 +63,3 @@ class Console {
   /// terminal; then the run ends as the signal ends it.
   virtual void SetInterruptNote(std::u16string_view text) { (void)text; }
 };
-
-/// The console for this process's standard output: a terminal renderer when stdout is a
-/// terminal, else a plain-text writer; whether a key can be waited for. Decided once.
-std::unique_ptr<Console> OpenStandardConsole();

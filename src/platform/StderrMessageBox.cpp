@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/ConsoleText.h"
+#include "platform/ShownText.h"
 
 void StderrMessageBox::Show(std::u16string_view title, std::u16string_view text, BoxIcon) {
   const std::string out = ShownBytes(title) + " " + ShownBytes(text) + "\n";

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "app/RunSequence.h"
+#include "console/MemoryConsole.h"
 #include "discovery/TempTree.h"
 #include "fixtures/Fixtures.h"
 #include "platform/FileStream.h"
-#include "platform/MemoryConsole.h"
 #include "platform/Paths.h"
 #include "platform/SystemConventions.h"
 #include "platform/Utf.h"

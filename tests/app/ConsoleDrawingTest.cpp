@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/Colours.h"
-#include "platform/MemoryConsole.h"
+#include "console/MemoryConsole.h"
 
 namespace {
 

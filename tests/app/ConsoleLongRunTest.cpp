@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/LongRun.h"
-#include "platform/PlainConsole.h"
-#include "platform/StringSink.h"
-#include "platform/TerminalConsole.h"
-#include "platform/VtermHarness.h"
+#include "console/PlainConsole.h"
+#include "console/StringSink.h"
+#include "console/TerminalConsole.h"
+#include "console/VtermHarness.h"
 
 namespace {
 

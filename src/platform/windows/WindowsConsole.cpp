@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/CodePoint.h"
-#include "platform/ConsoleText.h"
+#include "platform/ShownText.h"
 #include "platform/windows/ConsoleRestore.h"
 #include "platform/windows/WideText.h"
 

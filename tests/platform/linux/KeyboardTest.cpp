@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/TerminalConsole.h"
+#include "console/TerminalConsole.h"
 #include "platform/linux/FdSink.h"
 #include "platform/linux/InputMode.h"
 #include "platform/linux/TerminalRestore.h"

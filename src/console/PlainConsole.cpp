@@ -1,9 +1,9 @@
-#include "platform/PlainConsole.h"
+#include "console/PlainConsole.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/ConsoleText.h"
+#include "console/ConsoleText.h"
 
 PlainConsole::~PlainConsole() { Finish(); }
 

@@ -1,4 +1,6 @@
 // The one decision between terminal and plain output, made on the real standard output.
+#include "console/StandardConsole.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -7,8 +9,6 @@
 
 #include <cstdlib>
 #include <string>
-
-#include "platform/Console.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Grapheme clusters of UTF-16 text, as people read it: a base character with its combining
 // marks, variation selectors, joined emoji sequences and flag pairs is one unit that takes 0, 1
-// or 2 terminal columns. The only place that asks the Unicode library.
+// or 2 terminal columns. Besides IsHiddenFormat, the only place that asks the Unicode library.
 #include <cstddef>
 #include <string_view>
 
@@ -15,8 +15,3 @@ struct Grapheme {
 /// stand alone and take one column (they are shown as '?' and U+FFFD); so does an invisible
 /// format character (shown as '?').
 Grapheme GraphemeAt(std::u16string_view text, size_t at);
-
-/// True for invisible format characters that could hide or reorder text (bidirectional
-/// overrides and isolates, zero-width space, line and paragraph separators, byte-order mark):
-/// never sent to a terminal as they are.
-bool IsHiddenFormat(char32_t ch);

@@ -1,4 +1,4 @@
-#include "platform/TerminalConsole.h"
+#include "console/TerminalConsole.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <regex>
 #include <string>
 
-#include "platform/ConsoleMessageBox.h"
-#include "platform/ConsoleText.h"
-#include "platform/MemoryConsole.h"
-#include "platform/StringSink.h"
+#include "console/ConsoleMessageBox.h"
+#include "console/ConsoleText.h"
+#include "console/MemoryConsole.h"
+#include "console/StringSink.h"
+#include "console/VtermHarness.h"
 #include "platform/Utf.h"
-#include "platform/VtermHarness.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/PlainConsole.h"
+#include "console/PlainConsole.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/ConsoleText.h"
-#include "platform/StringSink.h"
+#include "console/ConsoleText.h"
+#include "console/StringSink.h"
 
 namespace {
 

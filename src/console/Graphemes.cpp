@@ -1,10 +1,11 @@
-#include "platform/Graphemes.h"
+#include "console/Graphemes.h"
 
 #include <utf8proc.h>
 
 #include <algorithm>
 
 #include "platform/CodePoint.h"
+#include "platform/ShownText.h"
 
 namespace {
 
@@ -20,17 +21,6 @@ bool StandsAlone(char32_t ch) {
 bool IsRegionalIndicator(char32_t ch) { return ch >= 0x1F1E6 && ch <= 0x1F1FF; }
 
 }  // namespace
-
-bool IsHiddenFormat(char32_t ch) {
-  if (ch < 0x80 || ch > 0x10FFFF || IsSurrogate(ch)) return false;
-  const auto c = static_cast<utf8proc_int32_t>(ch);
-  const utf8proc_category_t category = utf8proc_category(c);
-  if (category == UTF8PROC_CATEGORY_ZL || category == UTF8PROC_CATEGORY_ZP) return true;
-  if (category != UTF8PROC_CATEGORY_CF) return false;
-  // Format characters that join clusters (ZWJ, ZWNJ, emoji tags, prepended number signs) stay;
-  // those that stand alone are the invisible ones. The soft hyphen is shown by terminals.
-  return utf8proc_get_property(c)->boundclass == UTF8PROC_BOUNDCLASS_CONTROL && ch != 0xAD;
-}
 
 Grapheme GraphemeAt(std::u16string_view text, size_t at) {
   const CodePoint first = CodePointAt(text, at);

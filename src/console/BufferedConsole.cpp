@@ -1,8 +1,8 @@
-#include "platform/BufferedConsole.h"
+#include "console/BufferedConsole.h"
 
 #include <vector>
 
-#include "platform/ConsoleText.h"
+#include "console/ConsoleText.h"
 
 int32_t BufferedConsole::ContentEnd(int32_t from) const {
   std::vector<ShownCell> shown;

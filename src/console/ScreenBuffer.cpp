@@ -1,9 +1,9 @@
-#include "platform/ScreenBuffer.h"
+#include "console/ScreenBuffer.h"
 
 #include <algorithm>
 
+#include "console/Graphemes.h"
 #include "platform/CodePoint.h"
-#include "platform/Graphemes.h"
 #include "platform/Utf.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/ConsoleText.h"
+#include "console/ConsoleText.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/PlainConsole.h"
-#include "platform/StringSink.h"
+#include "console/PlainConsole.h"
+#include "console/StringSink.h"
 #include "platform/Utf.h"
 
 namespace {

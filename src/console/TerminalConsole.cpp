@@ -1,9 +1,9 @@
-#include "platform/TerminalConsole.h"
+#include "console/TerminalConsole.h"
 
 #include <algorithm>
 
+#include "console/ConsoleText.h"
 #include "platform/CodePoint.h"
-#include "platform/ConsoleText.h"
 #include "platform/Utf.h"
 
 namespace {

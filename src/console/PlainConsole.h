@@ -3,7 +3,7 @@
 // sequence; each row is written once, when it settles, as UTF-8 with trailing blanks removed
 // and "\n" line ends. The output is the final screen, top to bottom, and every name in it is
 // its exact text (only controls, lone surrogates and invisible format characters are replaced).
-#include "platform/BufferedConsole.h"
+#include "console/BufferedConsole.h"
 #include "platform/ByteSink.h"
 
 class PlainConsole : public BufferedConsole {

@@ -3,8 +3,8 @@
 // between the settled output and the live region, then a wait for a key as a modal box would.
 #include <functional>
 
+#include "console/TerminalConsole.h"
 #include "platform/MessageBox.h"
-#include "platform/TerminalConsole.h"
 
 class ConsoleMessageBox : public MessageBox {
  public:

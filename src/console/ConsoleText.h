@@ -1,30 +1,20 @@
 #pragma once
 // How the cells of the screen buffer become text. Every byte that leaves the console layer is
-// made here, so outside text (file names) can never reach a terminal as a control character
-// or an undecodable sequence.
+// made here, of characters as ShownChar shows them, so outside text (file names) can never
+// reach a terminal as a control character or an undecodable sequence.
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/ScreenBuffer.h"
-
-/// True for C0 controls, DEL and C1 controls: never sent to a terminal or a log.
-inline bool IsControlChar(char32_t ch) { return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F); }
-
-/// The character a terminal is sent for `ch`: '?' for controls and for invisible format and
-/// bidirectional characters, U+FFFD for surrogates and noncharacters, else `ch` itself.
-char32_t ShownChar(char32_t ch);
+#include "console/ScreenBuffer.h"
+#include "platform/ShownText.h"
 
 /// Outside text (a file name, a folder) made safe for Console::Write: every control character,
 /// including newline, tab and backspace, becomes '?', so a name can neither move the cursor
 /// nor break the line layout. Other characters are kept; the console shows the rest safely.
 std::u16string DisplaySafeText(std::u16string_view text);
-
-/// Program text as plain UTF-8 for a stream: line feeds kept, every other character as
-/// ShownChar shows it.
-std::string ShownBytes(std::u16string_view text);
 
 /// Columns `text` takes when written to a screen buffer from column 0 of a wide enough row: a
 /// two-column cluster counts 2, every other cluster 1 (a mark that starts the text takes a cell).

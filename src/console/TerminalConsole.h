@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/BufferedConsole.h"
+#include "console/BufferedConsole.h"
 #include "platform/ByteSink.h"
 
 class TerminalConsole : public BufferedConsole {

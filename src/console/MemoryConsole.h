@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/BufferedConsole.h"
+#include "console/BufferedConsole.h"
 
 class MemoryConsole : public BufferedConsole {
  public:

@@ -1,12 +1,12 @@
-#include "platform/ConsoleMessageBox.h"
+#include "console/ConsoleMessageBox.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "console/ConsoleText.h"
+#include "console/Graphemes.h"
 #include "platform/CodePoint.h"
-#include "platform/ConsoleText.h"
-#include "platform/Graphemes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/ScreenBuffer.h"
+#include "console/ScreenBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ConsoleText.h"
-#include "platform/ScreenBuffer.h"
+#include "console/ConsoleText.h"
+#include "console/ScreenBuffer.h"
 
 /// One terminal column as seen: the character (0 for a wide character's right half) and its
 /// colour index (-1 for the default colour).

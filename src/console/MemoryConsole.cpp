@@ -1,4 +1,4 @@
-#include "platform/MemoryConsole.h"
+#include "console/MemoryConsole.h"
 
 void MemoryConsole::Settle(int32_t row) {
   settles_.push_back(row);

@@ -1,8 +1,8 @@
 #pragma once
 // The part every console shares: a ScreenBuffer behind the Console operations. What differs
 // is how rows reach the user (Present, Finish).
+#include "console/ScreenBuffer.h"
 #include "platform/Console.h"
-#include "platform/ScreenBuffer.h"
 
 class BufferedConsole : public Console {
  public:

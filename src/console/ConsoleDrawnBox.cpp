@@ -1,8 +1,8 @@
-#include "platform/windows/ConsoleDrawnBox.h"
+#include "console/ConsoleDrawnBox.h"
 
 #include <string>
 
-#include "platform/ConsoleMessageBox.h"
+#include "console/ConsoleMessageBox.h"
 
 void ConsoleDrawnBox::Show(std::u16string_view title, std::u16string_view text, BoxIcon) {
   const ScreenBuffer box = ConsoleMessageBox::Layout(title, text, console_.Width());

@@ -1,34 +1,15 @@
-#include "platform/ConsoleText.h"
+#include "console/ConsoleText.h"
 
 #include <algorithm>
 
+#include "console/Graphemes.h"
 #include "platform/CodePoint.h"
-#include "platform/Graphemes.h"
 #include "platform/Utf.h"
-
-char32_t ShownChar(char32_t ch) {
-  if (ch >= 0x20 && ch < 0x7F) return ch;
-  if (IsControlChar(ch)) return U'?';
-  if (IsSurrogate(ch) || ch > 0x10FFFF || (ch & 0xFFFE) == 0xFFFE) return 0xFFFD;
-  if (IsHiddenFormat(ch)) return U'?';
-  return ch;
-}
 
 std::u16string DisplaySafeText(std::u16string_view text) {
   std::u16string out(text);
   for (char16_t& unit : out) {
     if (IsControlChar(unit)) unit = u'?';
-  }
-  return out;
-}
-
-std::string ShownBytes(std::u16string_view text) {
-  std::string out;
-  for (const char32_t ch : CodePoints(text)) {
-    if (ch == U'\n')
-      out.push_back('\n');
-    else
-      AppendUtf8(out, ShownChar(ch));
   }
   return out;
 }
