@@ -6,6 +6,7 @@
 
 #include "fixtures/RecordingBox.h"
 #include "platform/windows/MessageBox.h"
+#include "platform/windows/WinApi.h"
 
 namespace {
 
