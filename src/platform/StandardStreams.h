@@ -14,8 +14,9 @@
 
 enum class StandardStream { Output, Error };
 
-/// A sink on standard output or standard error, written completely. Output to a reader that
-/// went away ends the output (on Linux the process, quietly, by SIGPIPE); the run goes on.
+/// A sink on standard output or standard error that writes completely. A closed pipe ends the
+/// process quietly on Linux (SIGPIPE, after the terminal is restored); after any other failed
+/// write further output is dropped.
 std::unique_ptr<ByteSink> OpenStandardSink(StandardStream stream);
 
 /// True when standard output is a terminal (on Windows: a console).
@@ -57,7 +58,7 @@ class TerminalSession {
   /// Waits until a key is pressed on standard input, calling `eachPoll` between looks;
   /// returns at once when standard input is no terminal.
   virtual void WaitForKey(const std::function<void()>& eachPoll) = 0;
-  /// Job control back to the default and the keyboard given back; nothing after this.
+  /// Job control back to the default and the keyboard given back; Service does nothing after.
   virtual void End() = 0;
 };
 
