@@ -4,23 +4,28 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "app/CheckRunHarness.h"
 #include "app/RunSequence.h"
-#include "console/MemoryConsole.h"
-#include "discovery/TempTree.h"
+#include "app/StreamPath.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/FsPath.h"
 #include "platform/FileStream.h"
 #include "platform/Paths.h"
 #include "platform/SystemConventions.h"
 #include "platform/Utf.h"
 
 namespace {
+
+using apptest::Harness;
+using apptest::ReadAll;
+using apptest::RowsUnder;
+using apptest::TwoFolders;
 
 TEST(SlotCount, IsTheSmallestOfProcessorsFourAndFiles) {
   struct Row {
@@ -29,58 +34,6 @@ TEST(SlotCount, IsTheSmallestOfProcessorsFourAndFiles) {
   for (const Row& r : rows) {
     EXPECT_EQ(SlotCountFor(r.processors, r.files), r.slots) << r.processors << " " << r.files;
   }
-}
-
-struct Harness {
-  MemoryConsole console;
-  RunHooks hooks;
-  int beeps = 0;
-  std::vector<std::u16string> opened;
-
-  explicit Harness(uint32_t processors, int32_t width = 100) : console(width) {
-    hooks.processorCount = processors;
-    hooks.check.alertBeep = [this] { ++beeps; };
-    hooks.sleepMs = [](uint32_t) {};
-    hooks.registerFolderMenu = [] {};
-    hooks.openList = [this](const std::u16string& path) { opened.push_back(path); };
-  }
-  // The memory console says nobody is at a key, so the run must not wait for one.
-  ~Harness() { EXPECT_EQ(console.KeyWaits(), 0) << "no key wait without a terminal"; }
-
-  std::vector<std::string> Rows() const {
-    std::vector<std::string> rows;
-    for (int32_t r = 0; r <= console.CursorPosition().row; ++r) {
-      std::string row = EncodeBytes(console.RowText(r));
-      const size_t first = row.find_first_not_of(' ');
-      rows.push_back(first == std::string::npos ? "" : row.substr(first));
-    }
-    return rows;
-  }
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The rows right under the file's own row, up to the next file row or the summary rule.
-std::vector<std::string> RowsUnder(const std::vector<std::string>& rows, const std::string& name) {
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].find(":  " + name) == std::string::npos) continue;
-    std::vector<std::string> under;
-    for (size_t k = i + 1; k < rows.size(); ++k) {
-      if (rows[k].find(":  ") != std::string::npos || rows[k].starts_with("____") ||
-          rows[k].empty()) {
-        break;
-      }
-      under.push_back(rows[k]);
-    }
-    return under;
-  }
-  ADD_FAILURE() << "no row for " << name;
-  return {};
 }
 
 TEST(CheckLoop, FourSlotsJudgeEveryFileAndKeepProblemsUnderTheirFile) {
@@ -129,7 +82,7 @@ TEST(CheckLoop, FourSlotsJudgeEveryFileAndKeepProblemsUnderTheirFile) {
   EXPECT_EQ(h.opened[0], JoinPath(folder, u"BadFiles.txt"));
   const std::string list = ReadAll(dir.path() + "/BadFiles.txt");
   for (const char16_t* name : {u"a-long.wv", u"truncated.wv", u"flipped-byte.wv"}) {
-    EXPECT_THAT(list, testing::HasSubstr(PathBytes(JoinPath(folder, name)) + "\n"));
+    EXPECT_THAT(list, testing::HasSubstr(PathBytes(JoinPath(folder, name)) + TextLineEnd()));
   }
   EXPECT_TRUE(h.console.Finished());
   EXPECT_TRUE(h.console.CursorVisible());
@@ -145,17 +98,14 @@ TEST(CheckLoop, OneFileUsesOneSlotAndAllPassingRunsDeleteTheList) {
   EXPECT_THAT(h.Rows(), testing::Contains("File checks out."));
   EXPECT_EQ(h.beeps, 0);
   EXPECT_TRUE(h.opened.empty());
-  std::ifstream list(dir.path() + "/BadFiles.txt");
+  std::ifstream list(fixtures::FsPath(dir.path() + "/BadFiles.txt"));
   EXPECT_FALSE(list.good());
 }
 
 // Fails every read of a file named "failing.wv" from its middle on, as a bad sector would.
 size_t FailingRead(CheckedStream, std::FILE* file, int64_t at, void* data, size_t count,
                    std::u16string& failure) {
-  char target[4096];
-  const std::string link = "/proc/self/fd/" + std::to_string(::fileno(file));
-  const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-  const bool failing = n > 0 && std::string(target, n).ends_with("/failing.wv");
+  const bool failing = ItemName(apptest::StreamPath(file)) == u"failing.wv";
   const int64_t from = StreamFileSize(file) / 2;
   if (!failing || at + static_cast<int64_t>(count) <= from) {
     return ReadStreamAt(file, at, data, count, failure);
@@ -190,8 +140,13 @@ TEST(CheckLoop, ReadFailuresAndUnusedCorrectionFilesAreProblemsOfTheirFile) {
   const auto under = RowsUnder(rows, "failing.wv");
   ASSERT_EQ(under.size(), 3u) << testing::PrintToString(rows);
   EXPECT_EQ(under[0], failing[0]);
-  EXPECT_THAT(under[1], testing::MatchesRegex("File smaller than expected  \\([0-9,]+ < "
-                                              "44,100 frames\\)\\."));
+  // The number of frames read before the failure, as a grouped number.
+  const std::string head = "File smaller than expected  (", tail = " < 44,100 frames).";
+  ASSERT_TRUE(under[1].starts_with(head) && under[1].ends_with(tail)) << under[1];
+  const std::string frames =
+      under[1].substr(head.size(), under[1].size() - head.size() - tail.size());
+  EXPECT_FALSE(frames.empty());
+  EXPECT_EQ(frames.find_first_not_of("0123456789,"), std::string::npos) << frames;
   EXPECT_EQ(under[2], failing[1]);
   EXPECT_THAT(RowsUnder(rows, "hybrid.wv"),
               testing::ElementsAre("Couldn't use correction file  (lossless audio not verified)."));
@@ -199,25 +154,26 @@ TEST(CheckLoop, ReadFailuresAndUnusedCorrectionFilesAreProblemsOfTheirFile) {
   EXPECT_THAT(rows, testing::Contains("* 2 files are bad."));
   EXPECT_EQ(h.beeps, 4);
 
-  const std::string list = ReadAll(dir.path() + "/BadFiles.txt");
-  EXPECT_THAT(list,
-              testing::HasSubstr(dir.path() + "/failing.wv\n# Couldn't read file  (input/output "
-                                              "error).\n# File smaller than expected  ("));
-  EXPECT_THAT(
-      list, testing::HasSubstr(dir.path() + "/hybrid.wv\n# Couldn't use correction file  (lossless "
-                                            "audio not verified).\n"));
+  const std::u16string folder = DecodeBytes(dir.path());
+  const std::string list = ReadAll(PathBytes(JoinPath(folder, u"BadFiles.txt")));
+  const std::string end = TextLineEnd();
+  EXPECT_THAT(list, testing::HasSubstr(PathBytes(JoinPath(folder, u"failing.wv")) + end +
+                                       "# Couldn't read file  (input/output error)." + end +
+                                       "# File smaller than expected  ("));
+  EXPECT_THAT(list, testing::HasSubstr(PathBytes(JoinPath(folder, u"hybrid.wv")) + end +
+                                       "# Couldn't use correction file  (lossless audio not "
+                                       "verified)." +
+                                       end));
 }
 
 // Reads files as they are, and removes one named "vanishing.wv" when a read first meets its end.
 size_t VanishingRead(CheckedStream which, std::FILE* file, int64_t at, void* data, size_t count,
                      std::u16string& failure) {
   const size_t n = ReadStreamAt(file, at, data, count, failure);
-  char target[4096];
-  const std::string link = "/proc/self/fd/" + std::to_string(::fileno(file));
-  const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-  const std::string path = length > 0 ? std::string(target, length) : "";
-  if (which == CheckedStream::File && n < count && path.ends_with("/vanishing.wv"))
-    ::unlink(path.c_str());
+  const std::u16string path = apptest::StreamPath(file);
+  if (which == CheckedStream::File && n < count && ItemName(path) == u"vanishing.wv") {
+    std::filesystem::remove(fixtures::FsPath(EncodeBytes(path)));
+  }
   return n;
 }
 
@@ -256,78 +212,6 @@ TEST(CheckLoop, ADigestStoredOnlyAtTheEndIsComparedAfterASecondDecode) {
   }
 }
 
-TEST(CheckLoop, FolderHeadersTellFoldersApartByTheirExactName) {
-  fixtures::TempDir dir;
-  std::string error;
-  fixtures::Expected e;
-  // Two folders whose names differ only in case, and files whose sorting interleaves nothing.
-  for (const char* folder : {"/Alb", "/alb", "/alb/x"}) {
-    ASSERT_TRUE(fixtures::MakeDirs(dir.path() + folder, &error)) << error;
-    ASSERT_TRUE(fixtures::WriteKind(*fixtures::FindKind("int16"), dir.path() + folder, &e, &error))
-        << error;
-  }
-  Harness h(1);
-  EXPECT_EQ(RunQuillbrook(h.console, {DecodeBytes(dir.path())}, h.hooks), kExitOk);
-  std::vector<std::string> shown;
-  for (const std::string& row : h.Rows()) {
-    if (row.starts_with("> ") || row.find(":  int16.wv") != std::string::npos) shown.push_back(row);
-  }
-  EXPECT_EQ(shown, (std::vector<std::string>{"> " + dir.path() + "/Alb:", "1/3:  int16.wv  OK",
-                                             "> " + dir.path() + "/alb/x:", "2/3:  int16.wv  OK",
-                                             "> " + dir.path() + "/alb:", "3/3:  int16.wv  OK"}));
-}
-
-// Two folders, a/ with a good and a bad file and b/ with a short one.
-struct TwoFolders {
-  fixtures::TempDir dir;
-  std::string a = dir.path() + "/a";
-  std::string b = dir.path() + "/b";
-
-  void Write() {
-    std::string error;
-    fixtures::Expected e;
-    for (const auto& [folder, kind] : {std::pair{a, "int16"}, {a, "wrong-md5"}, {b, "truncated"}}) {
-      ASSERT_TRUE(fixtures::MakeDirs(folder, &error)) << error;
-      ASSERT_TRUE(fixtures::WriteKind(*fixtures::FindKind(kind), folder, &e, &error)) << error;
-    }
-  }
-};
-
-TEST(RunSequence, EveryPathGivenIsCheckedInOneRunWithOneListInTheTemporaryFolder) {
-  TwoFolders lib;
-  ASSERT_NO_FATAL_FAILURE(lib.Write());
-  fixtures::TempDir tmp;
-  const ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
-  Harness h(2);
-  const int result = RunQuillbrook(
-      h.console,
-      {DecodeBytes(lib.a + "/wrong-md5.wv"), DecodeBytes(lib.a + "/int16.wv"), DecodeBytes(lib.b)},
-      h.hooks);
-  EXPECT_EQ(result, kExitOk);
-  std::vector<std::string> shown;
-  for (const std::string& row : h.Rows()) {
-    if (row.starts_with("Checking") || row.starts_with("Locating") || row.starts_with("..") ||
-        row.starts_with("> ") || row.find("/3:  ") != std::string::npos || row.starts_with("*")) {
-      shown.push_back(row);
-    }
-  }
-  EXPECT_EQ(shown,
-            (std::vector<std::string>{
-                "Checking 2 files:", "Locating all .wv files below '" + lib.b + "':", ".. 1 found.",
-                "> " + lib.a + ":", "1/3:  wrong-md5.wv", "2/3:  int16.wv  OK", "> " + lib.b + ":",
-                "3/3:  truncated.wv", "* 2 files are bad."}))
-      << testing::PrintToString(h.Rows());
-  // No folder is the run's own: the list goes where a single file's goes.
-  ASSERT_EQ(h.opened.size(), 1u);
-  EXPECT_EQ(EncodeBytes(h.opened[0]), tmp.path() + "/TEMP_BadFiles.txt");
-  const std::string list = ReadAll(tmp.path() + "/TEMP_BadFiles.txt");
-  for (const std::string& path : {lib.a + "/wrong-md5.wv\n", lib.b + "/truncated.wv\n"}) {
-    EXPECT_THAT(list, testing::HasSubstr(path));
-  }
-  EXPECT_FALSE(std::ifstream(lib.a + "/BadFiles.txt").good());
-  EXPECT_EQ(h.console.Failures(), u"");
-}
-
 TEST(RunSequence, APathThatIsNoFileOrFolderFailsTheRunBeforeAnythingIsChecked) {
   TwoFolders lib;
   ASSERT_NO_FATAL_FAILURE(lib.Write());
@@ -345,21 +229,8 @@ TEST(RunSequence, APathThatIsNoFileOrFolderFailsTheRunBeforeAnythingIsChecked) {
     EXPECT_EQ(row.find(":  "), std::string::npos) << "checked: " << row;
     EXPECT_FALSE(row.starts_with("Locating") || row.starts_with("Checking")) << row;
   }
-  EXPECT_FALSE(std::ifstream(lib.a + "/BadFiles.txt").good());
+  EXPECT_FALSE(std::ifstream(fixtures::FsPath(lib.a + "/BadFiles.txt")).good());
   EXPECT_EQ(h.beeps, 0);
-}
-
-TEST(RunSequence, AListThatCannotBeCreatedGivesTheSystemsReason) {
-  TwoFolders lib;
-  ASSERT_NO_FATAL_FAILURE(lib.Write());
-  const std::string missing = lib.dir.path() + "/no-such-folder";
-  const ScopedEnv tmpdir("TMPDIR", missing.c_str());
-  Harness h(1);
-  EXPECT_EQ(RunQuillbrook(h.console, {DecodeBytes(lib.b + "/truncated.wv")}, h.hooks),
-            FailedRunStatus());
-  EXPECT_EQ(
-      EncodeBytes(h.console.Failures()),
-      "Couldn't open '" + missing + "/TEMP_BadFiles.txt' (no such file or directory) - aborting\n");
 }
 
 TEST(RunSequence, AnInterruptAlwaysSaysHowFarTheRunGot) {
@@ -367,7 +238,8 @@ TEST(RunSequence, AnInterruptAlwaysSaysHowFarTheRunGot) {
   ASSERT_NO_FATAL_FAILURE(lib.Write());
   Harness h(1);
   EXPECT_EQ(RunQuillbrook(h.console, {DecodeBytes(lib.a)}, h.hooks), kExitOk);
-  const std::string list = "Bad files are listed in '" + lib.a + "/BadFiles.txt'.\n";
+  const std::string list = "Bad files are listed in '" +
+                           EncodeBytes(JoinPath(DecodeBytes(lib.a), u"BadFiles.txt")) + "'.\n";
   std::vector<std::string> notes;
   for (const std::u16string& note : h.console.InterruptNotes()) notes.push_back(EncodeBytes(note));
   EXPECT_EQ(notes, (std::vector<std::string>{
@@ -384,8 +256,6 @@ TEST(RunSequence, AnInterruptAlwaysSaysHowFarTheRunGot) {
   EXPECT_EQ(refused.console.InterruptNotes(),
             (std::vector<std::u16string>{u"Interrupted before any file was judged.\n", u""}));
 }
-
-}  // namespace
 
 TEST(CheckLoop, ProblemLinesWrapOnNarrowConsolesWithoutOverwritingOtherLines) {
   fixtures::TempDir dir;
@@ -407,3 +277,5 @@ TEST(CheckLoop, ProblemLinesWrapOnNarrowConsolesWithoutOverwritingOtherLines) {
                            "ecf49ea08bc2f4c", "Data didn't match stored", "MD5 hash."));
   EXPECT_THAT(RowsUnder(rows, "int16.wv"), testing::IsEmpty());
 }
+
+}  // namespace

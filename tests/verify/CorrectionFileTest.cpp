@@ -2,18 +2,18 @@
 // that the library does not take. Each pairing is judged as wvunpack judges the same two files
 // under the names it looks for (the file's name with a lower-case "c" appended).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <wavpack/wavpack.h>
 
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fixtures/Fixtures.h"
+#include "fixtures/FsPath.h"
 #include "platform/Utf.h"
 #include "verify/CorrectionDamage.h"
+#include "verify/CorrectionFileFixture.h"
 #include "verify/Harness.h"
 #include "verify/Wvunpack.h"
 
@@ -21,6 +21,7 @@ namespace {
 
 using fixtures::Expected;
 using fixtures::Hex;
+using verifytest::Bad;
 using verifytest::Observed;
 
 std::vector<std::string> Names(const std::string& path) {
@@ -44,45 +45,7 @@ TEST(CorrectionFileNames, AsNamedThenTheLibrarysThenEveryCaseOfTheExtension) {
   EXPECT_EQ(Names("wv"), (V{"wvc", "wvC"}));
 }
 
-bool Bad(const Observed& o) {
-  return !o.opened || o.errors != 0 || o.decodedSamples != static_cast<uint64_t>(o.headerSamples) ||
-         (o.md5Check && (!o.md5Readable || std::memcmp(o.computed, o.stored, 16) != 0)) ||
-         o.correctionUnused;
-}
-
-class CorrectionFileTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
-  std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
-
-  // A hybrid file at `wv` whose correction file is at `wvc`; damaged: one byte of the correction
-  // file inverted in the middle.
-  Expected WriteHybrid(const std::string& wv, const std::string& wvc, bool damaged = false) {
-    Expected e;
-    std::string error;
-    fixtures::AudioSpec audio = fixtures::FindKind("hybrid")->audio;
-    audio.frames = 44100;
-    EXPECT_TRUE(
-        fixtures::WriteWavpack(Path(wv), audio, fixtures::FindKind("hybrid")->encode, &e, &error))
-        << error;
-    EXPECT_EQ(std::rename(e.wvcPath.c_str(), Path(wvc).c_str()), 0);
-    if (damaged) {
-      FILE* f = std::fopen(Path(wvc).c_str(), "r+b");
-      EXPECT_NE(f, nullptr);
-      std::fseek(f, 0, SEEK_END);
-      const long middle = std::ftell(f) / 2;
-      std::fseek(f, middle, SEEK_SET);
-      const int byte = std::fgetc(f);
-      std::fseek(f, middle, SEEK_SET);
-      std::fputc(byte ^ 0xFF, f);
-      std::fclose(f);
-    }
-    return e;
-  }
-
-  fixtures::TempDir dir_;
-  verifytest::WorkerThread worker_;
-};
+class CorrectionFileTest : public verifytest::CorrectionFileFixture {};
 
 TEST_F(CorrectionFileTest, PairedAsTheUserNamedThemAndJudgedAsTheLibraryNamesThem) {
   const struct {
@@ -123,53 +86,7 @@ TEST_F(CorrectionFileTest, PairedAsTheUserNamedThemAndJudgedAsTheLibraryNamesThe
   }
 }
 
-TEST_F(CorrectionFileTest, TheNameAsGivenWinsAndOnlyARegularFileCounts) {
-  // b.WVC is b.WV's own; b.wvc belongs to another file and would make it bad.
-  const Expected own = WriteHybrid("b.WV", "b.WVC");
-  WriteHybrid("other.wv", "b.wvc", true);
-  // c.wvc is a folder, so c.WVC is taken.
-  WriteHybrid("c.wv", "c.WVC");
-  ASSERT_EQ(::mkdir(Path("c.wvc").c_str(), 0755), 0);
-  // l.wvc is a link to l.wv's correction file.
-  WriteHybrid("l.wv", "real-l.wvc");
-  ASSERT_EQ(::symlink("real-l.wvc", Path("l.wvc").c_str()), 0);
-  for (const char* name : {"b.WV", "c.wv", "l.wv"}) {
-    SCOPED_TRACE(name);
-    const Observed o = worker_.Check(Path(name));
-    ASSERT_TRUE(o.opened) << o.openError;
-    EXPECT_TRUE(o.mode & MODE_WVC);
-    EXPECT_FALSE(Bad(o));
-  }
-}
-
 TEST_F(CorrectionFileTest, WhatStandsWhereTheCorrectionFileWouldBe) {
-  enum Stand { Folder, DanglingLink, Empty, Text, Foreign };
-  const struct {
-    const char* what;
-    const char* kind;
-    Stand stand;
-    bool opens;
-    bool lossless;  // the digest is compared
-    bool offered;   // a correction file was handed to the library
-    bool unused;    // ... and it did not take it
-    bool bad;
-  } rows[] = {
-      // A file that is not hybrid needs no correction file, whatever has its name.
-      {"lossless beside a folder", "int16", Folder, true, true, false, false, false},
-      {"lossless beside a dangling link", "int16", DanglingLink, true, true, false, false, false},
-      {"lossless beside an empty file", "int16", Empty, true, true, false, false, false},
-      {"lossless beside a text file", "int16", Text, true, true, false, false, false},
-      // A hybrid file beside something that is no file has no correction file: checked lossy.
-      {"hybrid beside a folder", "hybrid-no-wvc", Folder, true, false, false, false, false},
-      {"hybrid beside a dangling link", "hybrid-no-wvc", DanglingLink, true, false, false, false,
-       false},
-      // One the library does not take is reported.
-      {"hybrid beside an empty file", "hybrid-no-wvc", Empty, true, false, true, true, true},
-      // One that is not its own is refused by the library or fails its blocks.
-      {"hybrid beside a text file", "hybrid-no-wvc", Text, false, false, false, false, true},
-      {"hybrid beside another's correction file", "hybrid-no-wvc", Foreign, true, true, true, false,
-       true},
-  };
   // Another recording's correction file: other audio in blocks of the same size.
   Expected other;
   std::string otherError;
@@ -179,45 +96,34 @@ TEST_F(CorrectionFileTest, WhatStandsWhereTheCorrectionFileWouldBe) {
   ASSERT_TRUE(fixtures::WriteWavpack(Path("other.wv"), otherAudio,
                                      fixtures::FindKind("hybrid")->encode, &other, &otherError))
       << otherError;
-  int n = 0;
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    const std::string wv = Path("f" + std::to_string(n++) + ".wv");
-    Expected e;
+  const auto folder = [](const std::string& wvc) {
+    ASSERT_TRUE(std::filesystem::create_directory(fixtures::FsPath(wvc)));
+  };
+  const auto empty = [](const std::string& wvc) {
     std::string error;
-    fixtures::AudioSpec audio = fixtures::FindKind(row.kind)->audio;
-    audio.frames = 44100;
-    ASSERT_TRUE(fixtures::WriteWavpack(wv, audio, fixtures::FindKind(row.kind)->encode, &e, &error))
-        << error;
-    const std::string wvc = wv + "c";
-    switch (row.stand) {
-      case Folder: ASSERT_EQ(::mkdir(wvc.c_str(), 0755), 0); break;
-      case DanglingLink: ASSERT_EQ(::symlink("nowhere", wvc.c_str()), 0); break;
-      case Empty: ASSERT_TRUE(fixtures::WriteFile(wvc, "", &error)) << error; break;
-      case Text: ASSERT_TRUE(fixtures::WriteNotWavpack(wvc, &error)) << error; break;
-      case Foreign: ASSERT_EQ(::link(other.wvcPath.c_str(), wvc.c_str()), 0); break;
-    }
-    const Observed o = worker_.Check(wv);
-    EXPECT_EQ(o.opened, row.opens) << o.openError;
-    EXPECT_EQ(Bad(o), row.bad);
-    if (!o.opened) {
-      EXPECT_EQ(o.openError, "not compatible with this version of correction file!");
-    } else {
-      EXPECT_EQ(o.md5Check, row.lossless);
-      EXPECT_EQ(o.reads.correctionOpened, row.offered);
-      EXPECT_EQ(o.correctionUnused, row.unused);
-      EXPECT_EQ((o.mode & MODE_WVC) != 0, row.offered && !row.unused);
-      EXPECT_EQ(o.decodedSamples, static_cast<uint64_t>(e.decodedSamples));
-    }
-
-    if (!verifytest::HaveWvunpack() || row.stand == Folder || row.stand == DanglingLink) continue;
-    // wvunpack finds the same files under these names. It agrees, but for the empty correction
-    // file: it checks the lossy audio and calls that fine, where the lossless audio was never
-    // verified.
-    const verifytest::WvunpackResult peer = verifytest::RunWvunpack(wv);
-    ASSERT_TRUE(peer.ran);
-    EXPECT_EQ(peer.exitCode != 0, row.bad && !row.unused) << peer.output;
-  }
+    ASSERT_TRUE(fixtures::WriteFile(wvc, "", &error)) << error;
+  };
+  const auto text = [](const std::string& wvc) {
+    std::string error;
+    ASSERT_TRUE(fixtures::WriteNotWavpack(wvc, &error)) << error;
+  };
+  const auto foreign = [&other](const std::string& wvc) {
+    std::filesystem::create_hard_link(fixtures::FsPath(other.wvcPath), fixtures::FsPath(wvc));
+  };
+  CheckStands({
+      // A file that is not hybrid needs no correction file, whatever has its name.
+      {"lossless beside a folder", "int16", folder, true, true, false, false, false, false},
+      {"lossless beside an empty file", "int16", empty, true, true, false, false, false, true},
+      {"lossless beside a text file", "int16", text, true, true, false, false, false, true},
+      // A hybrid file beside something that is no file has no correction file: checked lossy.
+      {"hybrid beside a folder", "hybrid-no-wvc", folder, true, false, false, false, false, false},
+      // One the library does not take is reported.
+      {"hybrid beside an empty file", "hybrid-no-wvc", empty, true, false, true, true, true, true},
+      // One that is not its own is refused by the library or fails its blocks.
+      {"hybrid beside a text file", "hybrid-no-wvc", text, false, false, false, false, true, true},
+      {"hybrid beside another's correction file", "hybrid-no-wvc", foreign, true, true, true, false,
+       true, true},
+  });
 }
 
 TEST(ShareBadBlocks, WhereTheFileFailsAloneIsTheFilesTheRestTheCorrectionFiles) {

@@ -66,6 +66,23 @@ ScratchUserKey::ScratchUserKey() {
   DeleteUserKey(path_);
 }
 
+UserKeyLock::UserKeyLock(const std::u16string& path) {
+  // A mutex name holds no backslash past its namespace.
+  std::wstring name = L"Local\\QuillbrookTestKey-" + WideOf(path);
+  for (size_t i = name.find(L'\\') + 1; i < name.size(); ++i) {
+    if (name[i] == L'\\') name[i] = L'/';
+  }
+  mutex_ = CreateMutexW(nullptr, FALSE, name.c_str());
+  // An owner that died leaves the mutex abandoned: it is still ours then.
+  if (mutex_ != nullptr) WaitForSingleObject(static_cast<HANDLE>(mutex_), INFINITE);
+}
+
+UserKeyLock::~UserKeyLock() {
+  if (mutex_ == nullptr) return;
+  ReleaseMutex(static_cast<HANDLE>(mutex_));
+  CloseHandle(static_cast<HANDLE>(mutex_));
+}
+
 std::string StringData(const std::u16string& text) {
   std::string data;
   for (char16_t unit : text) {

@@ -36,6 +36,19 @@ class ScratchUserKey {
   std::u16string path_;
 };
 
+/// Keeps every other test process that takes the same lock away from key `path` below
+/// HKEY_CURRENT_USER while the object lives: tests of one real key run one at a time.
+class UserKeyLock {
+ public:
+  explicit UserKeyLock(const std::u16string& path);
+  ~UserKeyLock();
+  UserKeyLock(const UserKeyLock&) = delete;
+  UserKeyLock& operator=(const UserKeyLock&) = delete;
+
+ private:
+  void* mutex_;  // a named mutex, held
+};
+
 /// The bytes of UTF-16 text with its terminator, as REG_SZ data.
 std::string StringData(const std::u16string& text);
 

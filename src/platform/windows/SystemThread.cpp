@@ -2,6 +2,8 @@
 
 #include <process.h>
 
+#include <limits>
+
 #include "platform/windows/WideText.h"
 #include "platform/windows/WinApi.h"
 
@@ -34,6 +36,8 @@ HANDLE OpenById(int32_t tid, DWORD access) {
 }  // namespace
 
 int SystemThread::Start(Entry entry, void* arg, size_t stackBytes) {
+  // The runtime takes 32 bits of size: a larger stack would silently become another size.
+  if (stackBytes > std::numeric_limits<unsigned>::max()) return ERROR_NOT_ENOUGH_MEMORY;
   auto* start = new StartRecord{entry, arg};
   unsigned id = 0;
   // The runtime's launch, so the runtime is ready for the thread; the size is what is reserved.

@@ -5,30 +5,18 @@
 #include <string>
 
 #include "app/FolderMenu.h"
-#include "app/FolderMenuTexts.h"
+#include "app/FolderMenuFixture.h"
 #include "fixtures/RecordingBox.h"
 #include "windows/RegistryRaw.h"
 
 namespace {
 
-constexpr char16_t kVerbKey[] = u"Software\\Classes\\Folder\\shell\\Quillbrook";
-constexpr char16_t kCommandKey[] = u"Software\\Classes\\Folder\\shell\\Quillbrook\\command";
-
-constexpr const char16_t* kCreated = foldermenutest::kExplorerCreated;
-constexpr const char16_t* kUpdated = foldermenutest::kExplorerUpdated;
+using foldermenutest::kCommandKey;
+using foldermenutest::kCreated;
+using foldermenutest::kUpdated;
 
 class FolderMenuWindowsTest : public testing::Test {
  protected:
-  // The entry of the user running the tests is put back afterwards.
-  void SetUp() override {
-    hadEntry_ = wintest::ReadUserValue(kCommandKey, u"", savedType_, saved_);
-    wintest::DeleteUserKey(kVerbKey);
-  }
-  void TearDown() override {
-    wintest::DeleteUserKey(kVerbKey);
-    if (hadEntry_) wintest::WriteUserValue(kCommandKey, u"", savedType_, saved_);
-  }
-
   void Run(const std::u16string& program) {
     FolderMenuSetup setup;
     setup.desktopSession = true;
@@ -45,10 +33,8 @@ class FolderMenuWindowsTest : public testing::Test {
     return data;
   }
 
+  foldermenutest::SavedUserEntry saved_;  // the entry of the user running the tests
   fixtures::RecordingBox box_;
-  bool hadEntry_ = false;
-  uint32_t savedType_ = 0;
-  std::string saved_;
 };
 
 TEST_F(FolderMenuWindowsTest, FirstRunCreatesTheCommandAndSaysSo) {

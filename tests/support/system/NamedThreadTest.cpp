@@ -1,85 +1,23 @@
 #include "support/system/NamedThread.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
-#include "fixtures/LogCapture.h"
-#include "fixtures/RecordingBox.h"
+#include "support/system/ThreadWork.h"
 #include "support/text/LogFile.h"
 #include "support/text/Warnings.h"
 
-#if defined(__SANITIZE_THREAD__)
-#define QB_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define QB_THREAD_SANITIZER 1
-#endif
-#endif
-
 namespace {
 
-// Waits for something another thread does; the limit only turns a hang into a failure.
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-// What a test body is told to do, and what it saw.
-struct Work {
-  enum Mode { ReturnAtOnce, UntilStopped, IgnoreStop, SpinUntilReleased } mode = UntilStopped;
-  int32_t result = 0;
-  std::atomic<bool> started{false};
-  std::atomic<bool> unwound{false};
-  std::atomic<bool> release{false};
-  std::atomic<bool> sawStop{false};
-  char osName[32] = {};
-};
-
-struct UnwindFlag {
-  std::atomic<bool>* flag;
-  ~UnwindFlag() { flag->store(true); }
-};
-
-int32_t WorkBody(const std::atomic<bool>* stopRequest, void* userData) {
-  auto* work = static_cast<Work*>(userData);
-  pthread_getname_np(pthread_self(), work->osName, sizeof(work->osName));
-  work->started = true;
-  switch (work->mode) {
-    case Work::ReturnAtOnce: break;
-    case Work::UntilStopped:
-      while (!stopRequest->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      break;
-    case Work::IgnoreStop: {
-      const UnwindFlag guard{&work->unwound};  // runs when the cancellation unwinds the stack
-      // usleep, not an inline sleep_for: GCC 12's AddressSanitizer trips over the stale stack
-      // poison that an unwound instrumented frame leaves behind.
-      for (;;) usleep(1000);
-    }
-    case Work::SpinUntilReleased:
-      // No cancellation point: the thread outlives its object and reads its stop request late.
-      while (!work->release.load()) sched_yield();
-      work->sawStop = stopRequest->load();
-      break;
-  }
-  return work->result;
-}
+using threadtest::WaitUntil;
+using threadtest::Work;
+using threadtest::WorkBody;
 
 int32_t BigFrameBody(const std::atomic<bool>*, void* userData) {
   volatile char frame[700000];
@@ -121,43 +59,17 @@ ProcessorMask Mask(std::initializer_list<int> bits) {
   return mask;
 }
 
-class NamedThreadTest : public ::testing::Test {
+class NamedThreadTest : public threadtest::ThreadFixture {
  protected:
   void SetUp() override {
     calls = Calls();
-    SetThreadControlsForTests(nullptr);
-    baseRecords_ = NamedThread::LiveLaunchRecordsForTests();
+    ThreadFixture::SetUp();
   }
-  void TearDown() override {
-    if (activeLog) activeLog->Close();
-    activeLog = nullptr;
-    log_.reset();
-    logVerbosity = 0;
-    SetThreadControlsForTests(nullptr);
-    EXPECT_TRUE(LiveThreadList().empty());
-    EXPECT_TRUE(
-        WaitUntil([&] { return NamedThread::LiveLaunchRecordsForTests() == baseRecords_; }));
-  }
-
-  void OpenLog(uint32_t verbosity) {
-    log_ = capture_.Open(IndentStyle::Dots);
-    ASSERT_NE(log_, nullptr);
-    activeLog = log_.get();
-    logVerbosity = verbosity;
-  }
-
-  // The log so far, as narrow text (the tests write ASCII only).
-  std::string LogText() const { return capture_.Narrow(); }
 
   void UseFakeControls(ProcessorMask mask) {
     calls.mask = mask;
     SetThreadControlsForTests(&fakeControls);
   }
-
-  fixtures::CurrentRecordingBox box_;
-  fixtures::LogCapture capture_;
-  std::unique_ptr<LogFile> log_;
-  int32_t baseRecords_ = 0;
 };
 
 TEST_F(NamedThreadTest, CooperativeStopLogsEveryStep) {
@@ -168,11 +80,6 @@ TEST_F(NamedThreadTest, CooperativeStopLogsEveryStep) {
   ASSERT_TRUE(thread->Start());
   EXPECT_EQ(thread->GetState(), NamedThread::State::Running);
   ASSERT_TRUE(WaitUntil([&] { return work.started.load(); }));
-  EXPECT_EQ(std::string(work.osName), "worker");
-  errno = 0;
-  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(thread->ThreadId())),
-            10);  // lowest, by Start
-  EXPECT_EQ(errno, 0);
   EXPECT_EQ(thread->Priority(), NamedThread::kLowestPriority);
   NamedThread::Destroy(thread);
   EXPECT_EQ(thread, nullptr);
@@ -211,57 +118,6 @@ TEST_F(NamedThreadTest, BodyThatReturnsOnItsOwn) {
   EXPECT_EQ(thread->ExitCode(), 5);
   EXPECT_EQ(thread->Stop(), 6);
   NamedThread::Destroy(thread);
-}
-
-TEST_F(NamedThreadTest, BodyIgnoringTheStopRequestIsCancelled) {
-#ifdef QB_THREAD_SANITIZER
-  // The cancellation unwinds from glibc's cancellation signal handler, after which
-  // ThreadSanitizer no longer sees that thread's synchronisation and reports false races.
-  // The forced stop itself is still covered by ThreadOutlivingItsObjectWritesOnlyItsOwnRecord.
-  GTEST_SKIP() << "ThreadSanitizer does not model pthread_cancel";
-#endif
-  OpenLog(0);  // the error line is written whatever the verbosity
-  Work first;
-  first.mode = Work::ReturnAtOnce;
-  first.result = 5;
-  NamedThread* thread = NamedThread::Create(u"stubborn", WorkBody, &first);
-  thread->SetStopGraceForTests(100);
-  ASSERT_TRUE(thread->Start());
-  ASSERT_EQ(thread->Stop(), 5);
-
-  Work work;
-  work.mode = Work::IgnoreStop;
-  work.result = 99;
-  NamedThread* second = NamedThread::Create(u"deaf", WorkBody, &work);
-  second->SetStopGraceForTests(100);
-  ASSERT_TRUE(second->Start());
-  ASSERT_TRUE(WaitUntil([&] { return work.started.load(); }));
-  EXPECT_EQ(second->Stop(), 0);  // the exit code of a body that never returned
-  EXPECT_EQ(second->GetState(), NamedThread::State::Stopped);
-  EXPECT_EQ(second->Stop(), 0);
-  NamedThread::Destroy(second);
-  // The cancellation unwinds the body's stack at its next sleep.
-  EXPECT_TRUE(WaitUntil([&] { return work.unwound.load(); }));
-  EXPECT_EQ(LogText(), "THD : ... thread 'deaf' didn't respond - terminating\n");
-  NamedThread::Destroy(thread);
-}
-
-TEST_F(NamedThreadTest, ThreadOutlivingItsObjectWritesOnlyItsOwnRecord) {
-  Work work;
-  work.mode = Work::SpinUntilReleased;
-  work.result = 3;
-  NamedThread* thread = NamedThread::Create(u"spinner", WorkBody, &work);
-  thread->SetStopGraceForTests(50);
-  ASSERT_TRUE(thread->Start());
-  ASSERT_TRUE(WaitUntil([&] { return work.started.load(); }));
-  EXPECT_EQ(thread->Stop(), 0);
-  NamedThread::Destroy(thread);
-  EXPECT_EQ(NamedThread::LiveLaunchRecordsForTests(),
-            baseRecords_ + 1);  // still held by the thread
-  // The body now reads its stop request and returns: memory the deleted object never owned.
-  work.release = true;
-  EXPECT_TRUE(WaitUntil([&] { return NamedThread::LiveLaunchRecordsForTests() == baseRecords_; }));
-  EXPECT_TRUE(work.sawStop.load());
 }
 
 TEST_F(NamedThreadTest, PriorityBeforeStartIsKeptAndApplied) {
@@ -357,28 +213,6 @@ TEST_F(NamedThreadTest, UnreadableMaskWarnsAndIsProbedAgain) {
   for (NamedThread* t : {a, b, c, d}) NamedThread::Destroy(t);
 }
 
-TEST_F(NamedThreadTest, RealBindingFollowsTheProcessMask) {
-  cpu_set_t process;
-  CPU_ZERO(&process);
-  ASSERT_EQ(sched_getaffinity(0, sizeof(process), &process), 0);
-  if (CPU_COUNT(&process) < 2) GTEST_SKIP() << "one processor: binding is left alone";
-  int first = 0;
-  while (!CPU_ISSET(first, &process)) ++first;
-  Work work;
-  NamedThread* thread = NamedThread::Create(u"real", WorkBody, &work);
-  ASSERT_TRUE(thread->Start());
-  ASSERT_TRUE(thread->SetProcessor(first));
-  cpu_set_t bound;
-  CPU_ZERO(&bound);
-  ASSERT_EQ(sched_getaffinity(thread->ThreadId(), sizeof(bound), &bound), 0);
-  EXPECT_EQ(CPU_COUNT(&bound), 1);
-  EXPECT_TRUE(CPU_ISSET(first, &bound));
-  ASSERT_TRUE(thread->SetProcessor(-1));
-  ASSERT_EQ(sched_getaffinity(thread->ThreadId(), sizeof(bound), &bound), 0);
-  EXPECT_TRUE(CPU_EQUAL(&bound, &process));
-  NamedThread::Destroy(thread);
-}
-
 TEST_F(NamedThreadTest, ResumeStartsAStoppedThreadAndRefusesARunningOne) {
   OpenLog(1);
   Work work;
@@ -431,14 +265,12 @@ TEST_F(NamedThreadTest, NamesAreCut) {
   struct Row {
     std::u16string name;
     std::u16string kept;
-    std::string os;
   };
   const Row rows[] = {
-      {u"QBrook0", u"QBrook0", "QBrook0"},
-      {std::u16string(40, u'n'), std::u16string(31, u'n'), std::string(15, 'n')},
+      {u"QBrook0", u"QBrook0"},
+      {std::u16string(40, u'n'), std::u16string(31, u'n')},
       {u"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9",
-       u"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9",
-       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},  // 14 bytes: no split sequence
+       u"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9"},
   };
   for (const Row& row : rows) {
     Work work;
@@ -447,7 +279,6 @@ TEST_F(NamedThreadTest, NamesAreCut) {
     EXPECT_EQ(std::u16string(thread->Name().View()), row.kept);
     ASSERT_TRUE(thread->Start());
     ASSERT_TRUE(WaitUntil([&] { return work.started.load(); }));
-    EXPECT_EQ(std::string(work.osName), row.os);
     NamedThread::Destroy(thread);
   }
 }
