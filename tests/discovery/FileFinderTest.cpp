@@ -11,33 +11,15 @@
 #include <vector>
 
 #include "discovery/FakeTree.h"
+#include "discovery/FinderText.h"
 #include "platform/Utf.h"
 
 namespace {
-
-std::vector<std::u16string> Paths(const FileFinder& finder) {
-  std::vector<std::u16string> paths;
-  for (uint32_t i = 0; i < finder.Count(); ++i) paths.emplace_back(finder.PathAt(i));
-  return paths;
-}
 
 std::vector<std::u16string> Texts(const std::vector<std::u16string>& relative) {
   std::vector<std::u16string> out;
   for (const std::u16string& r : relative) out.push_back(FakeTree::Path(r));
   return out;
-}
-
-// Every entry with its problem and every folder problem with its reason, one per line.
-std::string Describe(const FileFinder& finder) {
-  std::string text;
-  for (uint32_t i = 0; i < finder.Count(); ++i) {
-    text += "entry " + EncodeBytes(finder.PathAt(i)) + " (" +
-            EncodeBytes(finder.EntryAt(i)->problem) + ")\n";
-  }
-  for (const FolderProblem& folder : finder.FolderProblems()) {
-    text += "folder " + EncodeBytes(folder.path) + " (" + EncodeBytes(folder.reason) + ")\n";
-  }
-  return text;
 }
 
 std::string Entry(std::u16string_view relative, std::string_view problem = "") {

@@ -14,18 +14,13 @@
 #include <map>
 
 #include "discovery/FileFinder.h"
+#include "discovery/FinderText.h"
 #include "discovery/TempTree.h"
 #include "platform/FileStream.h"
 #include "platform/Utf.h"
 #include "platform/linux/Drives.h"
 
 namespace {
-
-std::vector<std::u16string> Paths(const FileFinder& finder) {
-  std::vector<std::u16string> paths;
-  for (uint32_t i = 0; i < finder.Count(); ++i) paths.emplace_back(finder.PathAt(i));
-  return paths;
-}
 
 std::vector<std::u16string> Texts(const TempTree& tree, const std::vector<std::string>& rel) {
   std::vector<std::u16string> out;
@@ -132,18 +127,6 @@ int RunUnprivileged(const std::string& root, bool (*check)(const std::string&)) 
   int status = 0;
   if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 3;
   return WEXITSTATUS(status);
-}
-
-std::string Describe(const FileFinder& finder) {
-  std::string text;
-  for (uint32_t i = 0; i < finder.Count(); ++i) {
-    text += "entry " + EncodeBytes(finder.PathAt(i)) + " (" +
-            EncodeBytes(finder.EntryAt(i)->problem) + ")\n";
-  }
-  for (const FolderProblem& folder : finder.FolderProblems()) {
-    text += "folder " + EncodeBytes(folder.path) + " (" + EncodeBytes(folder.reason) + ")\n";
-  }
-  return text;
 }
 
 bool UnsearchableFoldersAreKeptWithTheirReason(const std::string& root) {
