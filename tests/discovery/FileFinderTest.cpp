@@ -104,6 +104,7 @@ TEST(FileFinder, WhatCannotBeLookedUpIsReportedAsAFolderProblemWhateverItsName) 
   finder.Search(SortByName, false, FakeTree::Path(u"F"), u"*.wv");
   EXPECT_EQ(Describe(finder),
             Entry(u"F/a.wv") + Folder(u"F/loop", "too many levels of symbolic links"));
+  ASSERT_EQ(finder.FolderProblems().size(), 1u);
   EXPECT_EQ(EncodeBytes(finder.FolderProblems()[0].absolute),
             EncodeBytes(FakeTree::Path(u"F/loop")));
 }
