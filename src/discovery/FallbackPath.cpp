@@ -11,7 +11,7 @@ namespace {
 // Any name that is there counts as taken. A dangling link: creating the list through it would
 // write wherever the link points, in a folder that others can write to. A folder: the list
 // cannot be created there, and nobody else should be able to block the fallback with one.
-bool IsTaken(const std::u16string& path) { return ItemExists(path); }
+bool IsTaken(const FileSystem& files, const std::u16string& path) { return files.ItemExists(path); }
 
 std::u16string DecimalText(uint32_t value) {
   std::u16string digits;
@@ -24,17 +24,17 @@ std::u16string DecimalText(uint32_t value) {
 
 }  // namespace
 
-std::u16string FallbackBadListPath() {
+std::u16string FallbackBadListPath(const FileSystem& files) {
   // Absolute, so that the summary names the list wherever it is read; $TMPDIR may be relative.
-  std::u16string folder = TemporaryFolder();
+  std::u16string folder = files.TemporaryFolder();
   std::u16string absolute;
-  if (AbsoluteText(folder, absolute)) folder = absolute;
+  if (files.AbsoluteText(folder, absolute)) folder = absolute;
   const std::u16string base = JoinPath(folder, u"TEMP_BadFiles");
   std::u16string candidate = base + u".txt";
-  if (!IsTaken(candidate)) return candidate;
+  if (!IsTaken(files, candidate)) return candidate;
   for (uint32_t counter = 0;; ++counter) {
     candidate = base + u"-" + DecimalText(counter) + u".txt";
-    if (!IsTaken(candidate)) return candidate;
+    if (!IsTaken(files, candidate)) return candidate;
     if (counter == UINT32_MAX) return {};
   }
 }

@@ -61,7 +61,8 @@ void SortEntries(std::vector<FileEntry>& entries, size_t first, SortKind kind) {
 
 FileFinder::FileFinder() : FileFinder(SystemDrives()) {}
 
-FileFinder::FileFinder(const DriveTable& drives) : drives_(drives) {
+FileFinder::FileFinder(const DriveTable& drives, const FileSystem& files)
+    : drives_(drives), files_(files) {
   entries_.reserve(kInitialRoom);
 }
 
@@ -70,17 +71,17 @@ bool FileFinder::Accept(const ListingRecord&) { return true; }
 namespace {
 
 // The absolute text of a path given to the list; the path itself when it has none.
-std::u16string AbsoluteTextOf(std::u16string_view path) {
+std::u16string AbsoluteTextOf(const FileSystem& files, std::u16string_view path) {
   std::u16string absolute;
-  return AbsoluteText(path, absolute) ? absolute : std::u16string(path);
+  return files.AbsoluteText(path, absolute) ? absolute : std::u16string(path);
 }
 
 }  // namespace
 
 bool FileFinder::Search(SortKind sortKind, bool upperCase, std::u16string_view folder,
                         std::u16string_view pattern) {
-  Place place{std::u16string(folder), AbsoluteTextOf(folder), {}};
-  if (!AbsolutePath(place.path, place.resolved)) place.resolved.clear();
+  Place place{std::u16string(folder), AbsoluteTextOf(files_, folder), {}};
+  if (!files_.AbsolutePath(place.path, place.resolved)) place.resolved.clear();
   SearchRun run{sortKind, upperCase, pattern, {}};
   SearchFolder(run, place);
   return true;
@@ -96,7 +97,8 @@ bool FileFinder::Search(SortKind sortKind, bool upperCase, const Target& folder,
 void FileFinder::SearchFolder(SearchRun& run, const Place& place) {
   const std::u16string& folder = place.path;
   Entering(folder);
-  FolderListing listing(folder);
+  const std::unique_ptr<FolderListing> opened = files_.OpenFolder(folder);
+  FolderListing& listing = *opened;
   // The kernel's own file systems hold no audio, however a link leads there.
   if (drives_.IsKernelFileSystem(listing.Id().device)) return;
   if (!listing.Ok()) {
@@ -141,7 +143,7 @@ void FileFinder::SearchFolder(SearchRun& run, const Place& place) {
     Place sub{JoinPath(folder, child.name), JoinPath(place.absolute, child.name), {}};
     // A real sub-folder's resolved form follows from its parent's; a link needs resolving.
     if (child.isLink || place.resolved.empty()) {
-      if (!AbsolutePath(sub.path, sub.resolved)) sub.resolved.clear();
+      if (!files_.AbsolutePath(sub.path, sub.resolved)) sub.resolved.clear();
     } else {
       sub.resolved = JoinPath(place.resolved, child.name);
     }
@@ -163,7 +165,7 @@ void FileFinder::SearchFolder(SearchRun& run, const Place& place) {
 }
 
 void FileFinder::AddFile(std::u16string_view path) {
-  entries_.push_back({std::u16string(path), 0, 0, {}, AbsoluteTextOf(path)});
+  entries_.push_back({std::u16string(path), 0, 0, {}, AbsoluteTextOf(files_, path)});
 }
 
 void FileFinder::AddFile(const Target& file) {

@@ -44,8 +44,9 @@ class FileFinder {
  public:
   /// An empty list; searches skip the system folders of the system's drives.
   FileFinder();
-  /// An empty list whose searches take drives from the given table, which must outlive it.
-  explicit FileFinder(const DriveTable& drives);
+  /// An empty list whose searches take drives from the given table and ask the given file
+  /// system, which must outlive it.
+  explicit FileFinder(const DriveTable& drives, const FileSystem& files = SystemFileSystem());
   virtual ~FileFinder() = default;
   FileFinder(const FileFinder&) = delete;
   FileFinder& operator=(const FileFinder&) = delete;
@@ -100,6 +101,7 @@ class FileFinder {
   void SearchFolder(SearchRun& run, const Place& folder);
 
   const DriveTable& drives_;
+  const FileSystem& files_;
   std::vector<FileEntry> entries_;
   std::vector<FolderProblem> folderProblems_;
 };

@@ -39,9 +39,10 @@ bool IsVolumeInfoName(std::u16string_view name) {
   return EqualsFolded(name, u"System Volume Information") || EqualsFolded(name, u"lost+found");
 }
 
-SystemFolder SystemFolderOf(std::u16string_view path, const DriveTable& drives) {
+SystemFolder SystemFolderOf(std::u16string_view path, const DriveTable& drives,
+                            const FileSystem& files) {
   std::u16string absolute;
-  if (!AbsolutePath(path, absolute)) return SystemFolder::None;
+  if (!files.AbsolutePath(path, absolute)) return SystemFolder::None;
   return SystemFolderAt(absolute, drives);
 }
 
@@ -52,14 +53,14 @@ void NormalisePath(std::u16string& path) {
   if (path.size() > 1 && IsPathSeparator(path.back())) path.pop_back();
 }
 
-bool IsExistingFile(std::u16string_view path) {
-  const ItemKind kind = ItemKindOf(path);
+bool IsExistingFile(std::u16string_view path, const FileSystem& files) {
+  const ItemKind kind = files.ItemKindOf(path);
   return kind == ItemKind::File || kind == ItemKind::Other;
 }
 
-bool IsDrive(std::u16string_view path, const DriveTable& drives) {
+bool IsDrive(std::u16string_view path, const DriveTable& drives, const FileSystem& files) {
   std::u16string absolute;
-  return AbsolutePath(path, absolute) && drives.IsDriveRoot(absolute);
+  return files.AbsolutePath(path, absolute) && drives.IsDriveRoot(absolute);
 }
 
 bool IsDrive(std::u16string_view path) { return IsDrive(path, SystemDrives()); }
@@ -86,46 +87,49 @@ SystemFolder SystemFolderAt(std::u16string_view absolute, const DriveTable& driv
   return SystemFolder::None;
 }
 
-bool IsRecycleBin(std::u16string_view path, const DriveTable& drives) {
-  return SystemFolderOf(path, drives) == SystemFolder::RecycleBin;
+bool IsRecycleBin(std::u16string_view path, const DriveTable& drives, const FileSystem& files) {
+  return SystemFolderOf(path, drives, files) == SystemFolder::RecycleBin;
 }
 
 bool IsRecycleBin(std::u16string_view path) { return IsRecycleBin(path, SystemDrives()); }
 
-bool IsVolumeInfoFolder(std::u16string_view path, const DriveTable& drives) {
-  return SystemFolderOf(path, drives) == SystemFolder::VolumeInfo;
+bool IsVolumeInfoFolder(std::u16string_view path, const DriveTable& drives,
+                        const FileSystem& files) {
+  return SystemFolderOf(path, drives, files) == SystemFolder::VolumeInfo;
 }
 
 bool IsVolumeInfoFolder(std::u16string_view path) {
   return IsVolumeInfoFolder(path, SystemDrives());
 }
 
-bool IsInKernelFileSystem(std::u16string_view path, const DriveTable& drives) {
+bool IsInKernelFileSystem(std::u16string_view path, const DriveTable& drives,
+                          const FileSystem& files) {
   FolderId id;
-  return IdentityOf(path, id) && drives.IsKernelFileSystem(id.device);
+  return files.IdentityOf(path, id) && drives.IsKernelFileSystem(id.device);
 }
 
 bool IsInKernelFileSystem(std::u16string_view path) {
   return IsInKernelFileSystem(path, SystemDrives());
 }
 
-bool ResolveTarget(std::u16string typed, Target& target, const DriveTable& drives) {
+bool ResolveTarget(std::u16string typed, Target& target, const DriveTable& drives,
+                   const FileSystem& files) {
   target = Target{};
   // A path too long for the file system is refused rather than cut into another path.
   const bool fits = PathFitsSystem(typed);
   if (fits) NormalisePath(typed);
   target.typed = std::move(typed);
   if (!fits || target.typed.empty()) return false;
-  target.folder = ItemKindOf(target.typed) == ItemKind::Folder;
-  if (!target.folder && !IsExistingFile(target.typed)) return false;
-  if (!AbsoluteText(target.typed, target.absolute)) target.absolute = target.typed;
-  if (AbsolutePath(target.typed, target.resolved)) {
+  target.folder = files.ItemKindOf(target.typed) == ItemKind::Folder;
+  if (!target.folder && !IsExistingFile(target.typed, files)) return false;
+  if (!files.AbsoluteText(target.typed, target.absolute)) target.absolute = target.typed;
+  if (files.AbsolutePath(target.typed, target.resolved)) {
     target.drive = drives.IsDriveRoot(target.resolved);
     target.systemFolder = SystemFolderAt(target.resolved, drives);
   } else {
     target.resolved.clear();
   }
-  target.kernelFileSystem = IsInKernelFileSystem(target.typed, drives);
+  target.kernelFileSystem = IsInKernelFileSystem(target.typed, drives, files);
   return true;
 }
 

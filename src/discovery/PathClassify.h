@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileListing.h"
+
 class DriveTable;
 
 /// Cleans the user's path in place: removes the characters no name on this system can hold
@@ -13,11 +15,12 @@ class DriveTable;
 void NormalisePath(std::u16string& path);
 
 /// True when path names an existing item that is not a folder (links followed).
-bool IsExistingFile(std::u16string_view path);
+bool IsExistingFile(std::u16string_view path, const FileSystem& files = SystemFileSystem());
 
 /// True when the absolute form of path is the root of a drive of the given table (the
 /// system's drives without one).
-bool IsDrive(std::u16string_view path, const DriveTable& drives);
+bool IsDrive(std::u16string_view path, const DriveTable& drives,
+             const FileSystem& files = SystemFileSystem());
 bool IsDrive(std::u16string_view path);
 
 /// The first name of absolutePath below the root of the drive that holds it. False when
@@ -29,17 +32,20 @@ bool FirstFolderName(std::u16string_view absolutePath, std::u16string& name);
 
 /// True when the first folder name of path's absolute form is a recycle bin: RECYCLED,
 /// Recycler, $RECYCLE.BIN, .Trash or .Trash-<digits>, A-Z folded.
-bool IsRecycleBin(std::u16string_view path, const DriveTable& drives);
+bool IsRecycleBin(std::u16string_view path, const DriveTable& drives,
+                  const FileSystem& files = SystemFileSystem());
 bool IsRecycleBin(std::u16string_view path);
 
 /// True when the first folder name of path's absolute form is "System Volume Information" or
 /// "lost+found", A-Z folded.
-bool IsVolumeInfoFolder(std::u16string_view path, const DriveTable& drives);
+bool IsVolumeInfoFolder(std::u16string_view path, const DriveTable& drives,
+                        const FileSystem& files = SystemFileSystem());
 bool IsVolumeInfoFolder(std::u16string_view path);
 
 /// True when path (links followed) lies on one of the kernel's own file systems of the given
 /// table (the system's drives without one): /proc, /sys, /dev and the like hold no audio.
-bool IsInKernelFileSystem(std::u16string_view path, const DriveTable& drives);
+bool IsInKernelFileSystem(std::u16string_view path, const DriveTable& drives,
+                          const FileSystem& files = SystemFileSystem());
 bool IsInKernelFileSystem(std::u16string_view path);
 
 enum class SystemFolder { None, RecycleBin, VolumeInfo };
@@ -70,5 +76,6 @@ struct Target {
 
 /// Looks at the path the user typed: cleans it into `target.typed`, and when it fits the
 /// system and names a folder or another existing item, fills in the rest and returns true.
-bool ResolveTarget(std::u16string typed, Target& target, const DriveTable& drives);
+bool ResolveTarget(std::u16string typed, Target& target, const DriveTable& drives,
+                   const FileSystem& files = SystemFileSystem());
 bool ResolveTarget(std::u16string typed, Target& target);

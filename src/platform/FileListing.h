@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Paths.h"
+
 /// What a path or a listed item is, symbolic links followed.
 enum class ItemKind : uint8_t {
   Missing,  ///< nothing there, a dangling link, or it cannot be looked up
@@ -44,16 +46,15 @@ struct FolderId {
   bool Known() const { return inode != 0 || inodeHigh != 0; }
 };
 
-/// One folder opened for listing. Holds the folder open from construction until Close.
+/// One folder opened for listing, by a FileSystem. Holds the folder open until Close.
 class FolderListing {
  public:
-  /// Opens the folder at path (of any length) for listing; Ok() tells whether that worked.
-  explicit FolderListing(std::u16string_view path);
-  ~FolderListing();
+  virtual ~FolderListing() = default;
   FolderListing(const FolderListing&) = delete;
   FolderListing& operator=(const FolderListing&) = delete;
 
-  bool Ok() const { return open_ != nullptr; }
+  /// Whether the folder could be opened.
+  virtual bool Ok() const = 0;
   /// The folder's identity (links already followed); also after a failed open when the folder
   /// could still be looked up, else all zero.
   FolderId Id() const { return id_; }
@@ -65,19 +66,35 @@ class FolderListing {
   /// The next item other than "." and ".." with name, kind, isLink and problem filled; false
   /// at the end. The kind costs a lookup only for links and for items whose type the listing
   /// does not give.
-  bool Next(ListingRecord& record);
+  virtual bool Next(ListingRecord& record) = 0;
   /// Fills created, size and device of a file item of this folder. False, with the record's
   /// problem set, when the item cannot be looked up or is not a regular file any more. Created
   /// is the birth time where the file system records one, else the last modification time.
-  bool Describe(ListingRecord& record) const;
+  virtual bool Describe(ListingRecord& record) const = 0;
   /// Releases the folder; Next then yields nothing.
-  void Close();
+  virtual void Close() = 0;
+
+ protected:
+  FolderListing() = default;
+  FolderId id_;
+  std::u16string problem_;
+};
+
+/// The system's listing of one folder.
+class SystemListing final : public FolderListing {
+ public:
+  /// Opens the folder at path (of any length) for listing; Ok() tells whether that worked.
+  explicit SystemListing(std::u16string_view path);
+  ~SystemListing() override;
+
+  bool Ok() const override { return open_ != nullptr; }
+  bool Next(ListingRecord& record) override;
+  bool Describe(ListingRecord& record) const override;
+  void Close() override;
 
  private:
   struct Open;  // the platform's handles of the open folder
   std::unique_ptr<Open> open_;
-  FolderId id_;
-  std::u16string problem_;
 };
 
 /// What path names, links followed.
@@ -89,3 +106,46 @@ bool IsSymbolicLink(std::u16string_view path);
 /// True when anything at all is at path: an item of any kind, or a link even when it leads
 /// nowhere.
 bool ItemExists(std::u16string_view path);
+
+/// The file system as the file search and the path tests ask it: the system's (SystemFileSystem)
+/// or, in tests, a made-up tree. Each query is the free function or path function of the same
+/// name (FileListing above, platform/Paths).
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  /// The folder at path opened for listing (see SystemListing); never null.
+  virtual std::unique_ptr<FolderListing> OpenFolder(std::u16string_view path) const = 0;
+  virtual ItemKind ItemKindOf(std::u16string_view path) const = 0;
+  virtual bool IdentityOf(std::u16string_view path, FolderId& id) const = 0;
+  virtual bool IsSymbolicLink(std::u16string_view path) const = 0;
+  virtual bool ItemExists(std::u16string_view path) const = 0;
+  virtual bool AbsolutePath(std::u16string_view path, std::u16string& absolute) const = 0;
+  virtual bool AbsoluteText(std::u16string_view path, std::u16string& absolute) const = 0;
+  virtual std::u16string TemporaryFolder() const = 0;
+};
+
+/// This system's file system: the free functions above and those of platform/Paths.
+class SystemFiles final : public FileSystem {
+ public:
+  std::unique_ptr<FolderListing> OpenFolder(std::u16string_view path) const override {
+    return std::make_unique<SystemListing>(path);
+  }
+  ItemKind ItemKindOf(std::u16string_view path) const override { return ::ItemKindOf(path); }
+  bool IdentityOf(std::u16string_view path, FolderId& id) const override {
+    return ::IdentityOf(path, id);
+  }
+  bool IsSymbolicLink(std::u16string_view path) const override { return ::IsSymbolicLink(path); }
+  bool ItemExists(std::u16string_view path) const override { return ::ItemExists(path); }
+  bool AbsolutePath(std::u16string_view path, std::u16string& absolute) const override {
+    return ::AbsolutePath(path, absolute);
+  }
+  bool AbsoluteText(std::u16string_view path, std::u16string& absolute) const override {
+    return ::AbsoluteText(path, absolute);
+  }
+  std::u16string TemporaryFolder() const override { return ::TemporaryFolder(); }
+};
+
+inline const FileSystem& SystemFileSystem() {
+  static const SystemFiles files;
+  return files;
+}

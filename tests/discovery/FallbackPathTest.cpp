@@ -1,3 +1,5 @@
+// The fallback list's name on a made-up tree, the same on every system; the system's temporary
+// folder is tested on it in discovery/<system>/.
 #include "discovery/FallbackPath.h"
 
 #include <gtest/gtest.h>
@@ -5,71 +7,66 @@
 #include <string>
 #include <vector>
 
-#include "discovery/TempTree.h"
+#include "discovery/FakeTree.h"
 #include "platform/Utf.h"
 
 namespace {
 
-TEST(FallbackPath, TakesTheFirstNameNoFileHas) {
+TEST(FallbackPath, TakesTheFirstNameNothingHas) {
   const struct {
-    std::vector<std::string> files;
-    std::vector<std::string> folders;
-    std::vector<std::string> links;  // dangling
-    std::string expected;
+    std::vector<std::u16string> files;
+    std::vector<std::u16string> folders;
+    std::vector<std::u16string> links;  // dangling
+    std::u16string expected;
   } rows[] = {
-      {{}, {}, {}, "TEMP_BadFiles.txt"},
-      {{"TEMP_BadFiles.txt", "TEMP_BadFiles-0.txt"}, {}, {}, "TEMP_BadFiles-1.txt"},
-      {{"TEMP_BadFiles-0.txt"}, {}, {}, "TEMP_BadFiles.txt"},  // the plain name first
-      {{"TEMP_BadFiles.txt", "TEMP_BadFiles-1.txt"}, {}, {}, "TEMP_BadFiles-0.txt"},
-      {{"TEMP_BadFiles.txt", "TEMP_BadFiles-0.txt", "TEMP_BadFiles-1.txt", "TEMP_BadFiles-2.txt",
-        "TEMP_BadFiles-3.txt", "TEMP_BadFiles-4.txt", "TEMP_BadFiles-5.txt", "TEMP_BadFiles-6.txt",
-        "TEMP_BadFiles-7.txt", "TEMP_BadFiles-8.txt", "TEMP_BadFiles-9.txt"},
+      {{}, {}, {}, u"TEMP_BadFiles.txt"},
+      {{u"TEMP_BadFiles.txt", u"TEMP_BadFiles-0.txt"}, {}, {}, u"TEMP_BadFiles-1.txt"},
+      {{u"TEMP_BadFiles-0.txt"}, {}, {}, u"TEMP_BadFiles.txt"},  // the plain name first
+      {{u"TEMP_BadFiles.txt", u"TEMP_BadFiles-1.txt"}, {}, {}, u"TEMP_BadFiles-0.txt"},
+      {{u"TEMP_BadFiles.txt", u"TEMP_BadFiles-0.txt", u"TEMP_BadFiles-1.txt",
+        u"TEMP_BadFiles-2.txt", u"TEMP_BadFiles-3.txt", u"TEMP_BadFiles-4.txt",
+        u"TEMP_BadFiles-5.txt", u"TEMP_BadFiles-6.txt", u"TEMP_BadFiles-7.txt",
+        u"TEMP_BadFiles-8.txt", u"TEMP_BadFiles-9.txt"},
        {},
        {},
-       "TEMP_BadFiles-10.txt"},
-      {{"temp_badfiles.txt"}, {}, {}, "TEMP_BadFiles.txt"},    // names are case-sensitive here
-      {{}, {"TEMP_BadFiles.txt"}, {}, "TEMP_BadFiles-0.txt"},  // a folder takes its name too
-      {{}, {}, {"TEMP_BadFiles.txt"}, "TEMP_BadFiles-0.txt"},
+       u"TEMP_BadFiles-10.txt"},
+      {{}, {u"TEMP_BadFiles.txt"}, {}, u"TEMP_BadFiles-0.txt"},  // a folder takes its name too
+      {{}, {}, {u"TEMP_BadFiles.txt"}, u"TEMP_BadFiles-0.txt"},
   };
   for (const auto& row : rows) {
-    TempTree tree;
-    ASSERT_TRUE(tree.Ok());
-    for (const std::string& file : row.files) ASSERT_TRUE(tree.File(file, "earlier list"));
-    for (const std::string& folder : row.folders) ASSERT_TRUE(tree.Folder(folder));
-    for (const std::string& link : row.links) ASSERT_TRUE(tree.Link(link, tree.Path("elsewhere")));
-    ScopedEnv tmp("TMPDIR", tree.Root().c_str());
-    EXPECT_EQ(FallbackBadListPath(), tree.Text(row.expected)) << row.expected;
+    FakeTree tree;
+    tree.Folder(u"tmp");
+    tree.SetTemporaryFolder(FakeTree::Path(u"tmp"));
+    for (const std::u16string& file : row.files) tree.File(u"tmp/" + file);
+    for (const std::u16string& folder : row.folders) tree.Folder(u"tmp/" + folder);
+    for (const std::u16string& link : row.links) tree.Link(u"tmp/" + link, u"elsewhere");
+    EXPECT_EQ(FallbackBadListPath(tree), FakeTree::Path(u"tmp/" + row.expected))
+        << EncodeBytes(row.expected);
   }
 }
 
-TEST(FallbackPath, TemporaryFolderComesFromTmpdirOrIsTmp) {
-  TempTree tree;
-  ASSERT_TRUE(tree.Ok() && tree.Folder("odd \xff dir"));
-  {
-    ScopedEnv tmp("TMPDIR", (tree.Root() + "/").c_str());
-    EXPECT_EQ(FallbackBadListPath(), tree.Text("TEMP_BadFiles.txt"));
-  }
-  {
-    ScopedEnv tmp("TMPDIR", tree.Path("odd \xff dir").c_str());
-    EXPECT_EQ(EncodeBytes(FallbackBadListPath()), tree.Path("odd \xff dir/TEMP_BadFiles.txt"));
-  }
-  for (const char* value : {static_cast<const char*>(nullptr), ""}) {
-    ScopedEnv tmp("TMPDIR", value);
-    const std::u16string path = FallbackBadListPath();
-    EXPECT_EQ(path.rfind(u"/tmp/TEMP_BadFiles", 0), 0u) << EncodeBytes(path);
-    EXPECT_TRUE(path.ends_with(u".txt")) << EncodeBytes(path);
-  }
-  {
-    // A relative folder is taken from the current one, so that the path names the list from
-    // anywhere.
-    ScopedCurrentFolder here(tree.Root());
-    ScopedEnv tmp("TMPDIR", "./odd \xff dir/../odd \xff dir");
-    EXPECT_EQ(EncodeBytes(FallbackBadListPath()), tree.Path("odd \xff dir/TEMP_BadFiles.txt"));
-  }
-  {
-    ScopedEnv tmp("TMPDIR", "/");
-    const std::u16string path = FallbackBadListPath();
-    EXPECT_EQ(path.rfind(u"/TEMP_BadFiles", 0), 0u) << EncodeBytes(path);
+TEST(FallbackPath, TheTemporaryFolderIsMadeAbsoluteAsText) {
+  FakeTree tree;
+  tree.Folder(u"R/odd \xdcff dir");
+  tree.Link(u"R/link", u"odd \xdcff dir");
+  tree.SetCurrentFolder(u"R");
+  const std::u16string sep(1, PathSeparator());
+  const struct {
+    std::u16string temporary;
+    std::u16string expected;
+  } rows[] = {
+      {FakeTree::Path(u"R") + sep, FakeTree::Path(u"R/TEMP_BadFiles.txt")},
+      // A relative folder is taken from the current one, so that the path names the list from
+      // anywhere.
+      {u"." + sep + u"odd \xdcff dir" + sep + u".." + sep + u"odd \xdcff dir",
+       FakeTree::Path(u"R/odd \xdcff dir/TEMP_BadFiles.txt")},
+      // A link is kept: the list is named where the user's setting says.
+      {u"link", FakeTree::Path(u"R/link/TEMP_BadFiles.txt")},
+      {FakeTree::Root(), FakeTree::Path(u"TEMP_BadFiles.txt")},
+  };
+  for (const auto& row : rows) {
+    tree.SetTemporaryFolder(row.temporary);
+    EXPECT_EQ(FallbackBadListPath(tree), row.expected) << EncodeBytes(row.temporary);
   }
 }
 

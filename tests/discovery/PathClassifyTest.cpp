@@ -1,290 +1,238 @@
+// What a path names and which folders are never searched, on a made-up tree and made-up drives,
+// the same on every system.
 #include "discovery/PathClassify.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <optional>
 #include <string>
 
-#include "discovery/TempTree.h"
-#include "platform/Paths.h"
+#include "discovery/FakeTree.h"
 #include "platform/Utf.h"
-#include "platform/linux/Drives.h"
 
 namespace {
 
 std::string Bytes(std::u16string_view text) { return EncodeBytes(text); }
 
-TEST(PathClassify, NormaliseRemovesOneTrailingSlashAndKeepsEverythingElse) {
-  const struct {
-    std::u16string in;
-    std::u16string out;
-  } rows[] = {
-      {u"/music/", u"/music"},
-      {u"/music//", u"/music/"},  // one only
-      {u"/music", u"/music"},
-      {u"/", u"/"},  // never the root itself
-      {u"//", u"/"},
-      {u"", u""},
-      {u"music/", u"music"},
-      {u"a\\", u"a\\"},          // a backslash is part of a name
-      {u"Music\"", u"Music\""},  // characters Windows forbids are legal names here
-      {u"x\n\r*<>?|", u"x\n\r*<>?|"},
-  };
-  for (const auto& row : rows) {
-    std::u16string path = row.in;
-    NormalisePath(path);
-    EXPECT_EQ(path, row.out) << Bytes(row.in);
+// A path written the Linux way ("/a//b/") in the system's shape: the tree's root for the leading
+// "/", the system's separator for every other.
+std::u16string P(std::u16string_view linuxShaped) {
+  if (linuxShaped.empty()) return {};
+  std::u16string path(linuxShaped);
+  for (char16_t& unit : path) {
+    if (unit == u'/') unit = PathSeparator();
   }
+  return linuxShaped.front() == u'/' ? FakeTree::Root() + path.substr(1) : path;
 }
 
 TEST(PathClassify, ExistingFileIsAnythingThereButAFolder) {
-  TempTree tree;
-  ASSERT_TRUE(tree.Ok());
-  // Nested folders give a file path of well over 300 characters.
-  std::string deep = "F";
-  while (deep.size() < 320) deep += "/folder-with-a-long-name";
-  ASSERT_TRUE(tree.File("F/a.wv") && tree.File(deep + "/deep.wv") && tree.Folder("G"));
-  ASSERT_TRUE(tree.Link("file-link", "F/a.wv") && tree.Link("folder-link", "G") &&
-              tree.Link("dead-link", "nowhere"));
-  ASSERT_EQ(::mkfifo(tree.Path("pipe").c_str(), 0644), 0);
-  const std::u16string tooLong = tree.Text(std::string(5000, 'x'));
-
+  FakeTree tree;
+  tree.File(u"F/a.wv");
+  tree.Folder(u"G");
+  tree.Link(u"file-link", u"F/a.wv");
+  tree.Link(u"folder-link", u"G");
+  tree.Link(u"dead-link", u"nowhere");
+  tree.Link(u"loop", u"loop");
+  tree.Other(u"pipe", u"named pipe, not a file");
   const struct {
     std::u16string path;
     bool exists;
   } rows[] = {
-      {tree.Text("F/a.wv"), true},
-      {tree.Text(deep + "/deep.wv"), true},
-      {tree.Text("file-link"), true},
-      {tree.Text("pipe"), true},
-      {tree.Text("G"), false},
-      {tree.Text("folder-link"), false},
-      {tree.Text("dead-link"), false},
-      {tree.Text("missing"), false},
-      {tree.Text("F/a.wv/"), false},
-      {tree.Text("F/a.wv") + u'\0' + u"x", false},  // never cut at the NUL
-      {tooLong, false},
+      {P(u"/F/a.wv"), true},
+      {P(u"/file-link"), true},
+      {P(u"/pipe"), true},
+      {P(u"/G"), false},
+      {P(u"/folder-link"), false},
+      {P(u"/dead-link"), false},
+      {P(u"/loop"), false},
+      {P(u"/missing"), false},
+      {P(u"/F/a.wv/"), false},
+      {P(u"/F/a.wv") + u'\0' + u"x", false},  // never cut at the NUL
       {u"", false},
   };
-  for (const auto& row : rows) EXPECT_EQ(IsExistingFile(row.path), row.exists) << Bytes(row.path);
-}
-
-TEST(PathClassify, AbsoluteFormResolvesLinksWhereThePathExistsAndTextOtherwise) {
-  TempTree tree;
-  ASSERT_TRUE(tree.Ok());
-  ASSERT_TRUE(tree.Folder("F/G") && tree.Link("link", "F/G"));
-  ScopedCurrentFolder here(tree.Path("F"));
-  const struct {
-    std::u16string path;
-    std::u16string absolute;
-  } rows[] = {
-      {u"/no/such/./dir/../x", u"/no/such/x"},
-      {u"/../..", u"/"},
-      {u"//no//such//", u"/no/such"},
-      {u"G", tree.Text("F/G")},
-      {u".", tree.Text("F")},
-      {u"missing/../other", tree.Text("F/other")},
-      {tree.Text("link"), tree.Text("F/G")},
-      {tree.Text("link/../G"), tree.Text("F/G")},  // ".." of the link's target, as the kernel does
-  };
   for (const auto& row : rows) {
-    std::u16string absolute;
-    ASSERT_TRUE(AbsolutePath(row.path, absolute)) << Bytes(row.path);
-    EXPECT_EQ(absolute, row.absolute) << Bytes(row.path);
+    EXPECT_EQ(IsExistingFile(row.path, tree), row.exists) << Bytes(row.path);
   }
-  std::u16string absolute;
-  EXPECT_FALSE(AbsolutePath(u"", absolute));
-  EXPECT_FALSE(AbsolutePath(std::u16string(u"a\0b", 3), absolute));
 }
 
-// Mounts: the root, /home, a disk whose name has a space in it, a stick and a card inside it.
-const MountTable& FedMounts() {
-  static const MountTable table = MountTable::FromMountInfo(
-      "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
-      "29 28 254:1 / /home rw,relatime - ext4 /dev/vdb rw\n"
-      "40 28 8:1 / /qbtest/My\\040Disk rw,nosuid shared:1 - vfat /dev/sdb1 rw\n"
-      "41 28 8:17 / /qbtest/usb rw,nosuid - exfat /dev/sdc1 rw\n"
-      "42 41 8:33 / /qbtest/usb/card rw,nosuid - vfat /dev/sdd1 rw\n");
-  return table;
+// Drives: the root, /home, a disk whose name has a space in it, a stick and a card inside it.
+const FakeDrives& FedDrives() {
+  static const FakeDrives drives({FakeTree::Root(), P(u"/home"), P(u"/qbtest/My Disk"),
+                                  P(u"/qbtest/usb"), P(u"/qbtest/usb/card")});
+  return drives;
 }
 
-TEST(PathClassify, SystemFoldersAreJudgedByTheFirstFolderBelowTheirMountPoint) {
+TEST(PathClassify, SystemFoldersAreJudgedByTheFirstFolderBelowTheirDrivesRoot) {
+  const FakeTree tree;
   enum Kind { None, Recycle, VolumeInfo };
   const struct {
     std::u16string path;
     Kind kind;
   } rows[] = {
-      {u"/qbtest/usb/RECYCLER", Recycle},
-      {u"/qbtest/usb/recycler/S-1-5-21", Recycle},
-      {u"/qbtest/usb/Recycled", Recycle},
-      {u"/qbtest/usb/$Recycle.Bin", Recycle},
-      {u"/qbtest/usb/.Trash", Recycle},
-      {u"/qbtest/usb/.Trash-1000/files", Recycle},
-      {u"/qbtest/usb/.TRASH-0", Recycle},
-      {u"/qbtest/usb/.Trash-", None},
-      {u"/qbtest/usb/.Trash-10a", None},
-      {u"/qbtest/usb/.Trashcan", None},
-      {u"/qbtest/usb/Music/RECYCLER", None},
-      {u"/qbtest/usb/RECYCLER.old", None},
-      {u"/qbtest/usb/R\u00c9CYCLED", None},
-      {u"/qbtest/usb/System Volume Information", VolumeInfo},
-      {u"/qbtest/usb/system volume information/IndexerVolumeGuid", VolumeInfo},
-      {u"/qbtest/usb/LOST+FOUND", VolumeInfo},
-      {u"/qbtest/usb/Music/lost+found", None},
-      {u"/qbtest/My Disk/$RECYCLE.BIN", Recycle},  // mount point written with \040
-      {u"/qbtest/My Disk", None},                  // a drive is no system folder
-      {u"/qbtest/My/RECYCLER", None},
-      {u"/qbtest/usb/card/.Trash-1000", Recycle},  // nested mount: below the card
-      {u"/qbtest/usb/card", None},
-      {u"/qbtest/usb/cardx/RECYCLER", None},
-      {u"/qbtest/RECYCLER", None},  // below the root: first folder is qbtest
-      {u"/RECYCLER", Recycle},
-      {u"/lost+found", VolumeInfo},
-      {u"/home/.Trash", Recycle},
-      {u"/home/u/.Trash", None},
-      {u"/qbtest/usb/Music/../RECYCLER/x", Recycle},  // text resolution of a missing path
-      {u"/qbtest/usb/./$RECYCLE.BIN", Recycle},
-      {u"/", None},
+      {P(u"/qbtest/usb/RECYCLER"), Recycle},
+      {P(u"/qbtest/usb/recycler/S-1-5-21"), Recycle},
+      {P(u"/qbtest/usb/Recycled"), Recycle},
+      {P(u"/qbtest/usb/$Recycle.Bin"), Recycle},
+      {P(u"/qbtest/usb/.Trash"), Recycle},
+      {P(u"/qbtest/usb/.Trash-1000/files"), Recycle},
+      {P(u"/qbtest/usb/.TRASH-0"), Recycle},
+      {P(u"/qbtest/usb/.Trash-"), None},
+      {P(u"/qbtest/usb/.Trash-10a"), None},
+      {P(u"/qbtest/usb/.Trashcan"), None},
+      {P(u"/qbtest/usb/Music/RECYCLER"), None},
+      {P(u"/qbtest/usb/RECYCLER.old"), None},
+      {P(u"/qbtest/usb/R\u00c9CYCLED"), None},
+      {P(u"/qbtest/usb/System Volume Information"), VolumeInfo},
+      {P(u"/qbtest/usb/system volume information/IndexerVolumeGuid"), VolumeInfo},
+      {P(u"/qbtest/usb/LOST+FOUND"), VolumeInfo},
+      {P(u"/qbtest/usb/Music/lost+found"), None},
+      {P(u"/qbtest/My Disk/$RECYCLE.BIN"), Recycle},
+      {P(u"/qbtest/My Disk"), None},  // a drive is no system folder
+      {P(u"/qbtest/My/RECYCLER"), None},
+      {P(u"/qbtest/usb/card/.Trash-1000"), Recycle},  // a drive inside a drive: below the card
+      {P(u"/qbtest/usb/card"), None},
+      {P(u"/qbtest/usb/cardx/RECYCLER"), None},
+      {P(u"/qbtest/RECYCLER"), None},  // below the root: first folder is qbtest
+      {P(u"/RECYCLER"), Recycle},
+      {P(u"/lost+found"), VolumeInfo},
+      {P(u"/home/.Trash"), Recycle},
+      {P(u"/home/u/.Trash"), None},
+      {P(u"/qbtest/usb/Music/../RECYCLER/x"), Recycle},  // text resolution of a missing path
+      {P(u"/qbtest/usb/./$RECYCLE.BIN"), Recycle},
+      {P(u"/"), None},
       {u"", None},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(IsRecycleBin(row.path, FedMounts()), row.kind == Recycle) << Bytes(row.path);
-    EXPECT_EQ(IsVolumeInfoFolder(row.path, FedMounts()), row.kind == VolumeInfo) << Bytes(row.path);
+    EXPECT_EQ(IsRecycleBin(row.path, FedDrives(), tree), row.kind == Recycle) << Bytes(row.path);
+    EXPECT_EQ(IsVolumeInfoFolder(row.path, FedDrives(), tree), row.kind == VolumeInfo)
+        << Bytes(row.path);
   }
 }
 
-TEST(PathClassify, FirstFolderNameIsTheComponentBelowTheMountPoint) {
+TEST(PathClassify, FirstFolderNameIsTheComponentBelowTheDrivesRoot) {
   const struct {
     std::u16string path;
     bool found;
     std::u16string name;
   } rows[] = {
-      {u"/qbtest/usb/Music/Album", true, u"Music"},
-      {u"/qbtest/usb/card/Photos", true, u"Photos"},
-      {u"/qbtest/My Disk/x", true, u"x"},
-      {u"/home/u/Music", true, u"u"},
-      {u"/var/log", true, u"var"},
-      {u"/qbtest/usb//Music/", true, u"Music"},
-      {u"/qbtest/usb/\xdcff\xdcfe/x", true, u"\xdcff\xdcfe"},
-      {u"/qbtest/usb", false, u""},
-      {u"/", false, u""},
-      {u"relative/path", false, u""},
+      {P(u"/qbtest/usb/Music/Album"), true, u"Music"},
+      {P(u"/qbtest/usb/card/Photos"), true, u"Photos"},
+      {P(u"/qbtest/My Disk/x"), true, u"x"},
+      {P(u"/home/u/Music"), true, u"u"},
+      {P(u"/var/log"), true, u"var"},
+      {P(u"/qbtest/usb//Music/"), true, u"Music"},
+      {P(u"/qbtest/usb/\xdcff\xdcfe/x"), true, u"\xdcff\xdcfe"},
+      {P(u"/qbtest/usb"), false, u""},
+      {P(u"/"), false, u""},
+      {P(u"relative/path"), false, u""},
       {u"", false, u""},
   };
   for (const auto& row : rows) {
     std::u16string name = u"unchanged";
-    EXPECT_EQ(FirstFolderName(row.path, name, FedMounts()), row.found) << Bytes(row.path);
+    EXPECT_EQ(FirstFolderName(row.path, name, FedDrives()), row.found) << Bytes(row.path);
     EXPECT_EQ(name, row.found ? row.name : u"unchanged") << Bytes(row.path);
   }
 }
 
-TEST(PathClassify, DriveIsTheRootOrAMountPoint) {
+TEST(PathClassify, DriveIsARootOfTheTable) {
+  const FakeTree tree;
   const struct {
     std::u16string path;
     bool drive;
   } rows[] = {
-      {u"/", true},
-      {u"/home", true},
-      {u"/qbtest/usb", true},
-      {u"/qbtest/usb/", true},
-      {u"/qbtest/usb/card", true},
-      {u"/qbtest/My Disk", true},
-      {u"/qbtest/My", false},
-      {u"/qbtest", false},
-      {u"/qbtest/usb/Music", false},
-      {u"/qbtest/usb/card/..", true},
+      {P(u"/"), true},
+      {P(u"/home"), true},
+      {P(u"/qbtest/usb"), true},
+      {P(u"/qbtest/usb/"), true},
+      {P(u"/qbtest/usb/card"), true},
+      {P(u"/qbtest/My Disk"), true},
+      {P(u"/qbtest/My"), false},
+      {P(u"/qbtest"), false},
+      {P(u"/qbtest/usb/Music"), false},
+      {P(u"/qbtest/usb/card/.."), true},
       {u"", false},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(IsDrive(row.path, FedMounts()), row.drive) << Bytes(row.path);
+    EXPECT_EQ(IsDrive(row.path, FedDrives(), tree), row.drive) << Bytes(row.path);
   }
 }
 
-// A drive (a mount point) Vol with a recycle bin and a file in Vol/Music, links to the bin and
-// to the drive, and Vol/Music as the current folder.
+// A drive Vol with a recycle bin and a file in Vol/Music, links to the bin and to the drive, a
+// folder on the kernel's own file system, and Vol/Music as the current folder.
 class PathClassifyOnAVolume : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tree.Ok());
-    ASSERT_TRUE(tree.Folder("Vol/$RECYCLE.BIN/S-1") && tree.File("Vol/Music/a.wv") &&
-                tree.Link("bin-link", "Vol/$RECYCLE.BIN") && tree.Link("vol-link", "Vol"));
-    mounts = MountTable::FromMountInfo("1 0 0:1 / / rw - x x rw\n50 1 0:9 / " + tree.Path("Vol") +
-                                       " rw - x x rw\n");
-    here.emplace(tree.Path("Vol/Music"));
+  PathClassifyOnAVolume() : drives({FakeTree::Root(), P(u"/R/Vol"), P(u"/R/kernel")}, {7}) {
+    tree.Folder(u"R/Vol/$RECYCLE.BIN/S-1");
+    tree.File(u"R/Vol/Music/a.wv");
+    tree.Link(u"R/bin-link", u"Vol/$RECYCLE.BIN");
+    tree.Link(u"R/vol-link", u"Vol");
+    tree.Folder(u"R/kernel");
+    tree.Device(u"R/kernel", 7);
+    tree.Folder(u"R/kernel/self");
+    tree.Link(u"R/kernel-link", u"kernel/self");
+    tree.SetCurrentFolder(u"R/Vol/Music");
   }
 
-  TempTree tree;
-  MountTable mounts = MountTable::FromMountInfo("");
-  std::optional<ScopedCurrentFolder> here;
+  FakeTree tree;
+  FakeDrives drives;
 };
 
 TEST_F(PathClassifyOnAVolume, LinksAndRelativePathsAreJudgedWhereTheyLead) {
-  EXPECT_TRUE(IsRecycleBin(tree.Text("bin-link/S-1"), mounts));
-  EXPECT_TRUE(IsRecycleBin(u"../$RECYCLE.BIN", mounts));
-  EXPECT_FALSE(IsRecycleBin(u".", mounts));
-  EXPECT_TRUE(IsDrive(tree.Text("vol-link"), mounts));
-  EXPECT_TRUE(IsDrive(u"..", mounts));
-  EXPECT_FALSE(IsDrive(u".", mounts));
+  EXPECT_TRUE(IsRecycleBin(P(u"/R/bin-link/S-1"), drives, tree));
+  EXPECT_TRUE(IsRecycleBin(P(u"../$RECYCLE.BIN"), drives, tree));
+  EXPECT_FALSE(IsRecycleBin(u".", drives, tree));
+  EXPECT_TRUE(IsDrive(P(u"/R/vol-link"), drives, tree));
+  EXPECT_TRUE(IsDrive(u"..", drives, tree));
+  EXPECT_FALSE(IsDrive(u".", drives, tree));
+  EXPECT_TRUE(IsInKernelFileSystem(P(u"/R/kernel-link"), drives, tree));
+  EXPECT_FALSE(IsInKernelFileSystem(P(u"/R/vol-link"), drives, tree));
+  EXPECT_FALSE(IsInKernelFileSystem(P(u"/R/missing"), drives, tree));
 }
 
 TEST_F(PathClassifyOnAVolume, ATargetIsLookedAtOnceWithBothAbsoluteForms) {
-  const std::string r = tree.Root();
+  const std::u16string sep(1, PathSeparator());
   const struct {
     std::u16string typed;
     bool valid;
     std::u16string cleaned;
     bool folder;
-    std::string absolute;  // as text, links kept
-    std::string resolved;  // links resolved
+    std::u16string absolute;  // as text, links kept
+    std::u16string resolved;  // links resolved
     bool drive;
     SystemFolder system;
+    bool kernel;
   } rows[] = {
-      {u"./", true, u".", true, r + "/Vol/Music", r + "/Vol/Music", false, SystemFolder::None},
-      {u"a.wv", true, u"a.wv", false, r + "/Vol/Music/a.wv", r + "/Vol/Music/a.wv", false,
-       SystemFolder::None},
-      {u"..", true, u"..", true, r + "/Vol", r + "/Vol", true, SystemFolder::None},
-      {tree.Text("vol-link/"), true, tree.Text("vol-link"), true, r + "/vol-link", r + "/Vol", true,
-       SystemFolder::None},
-      {tree.Text("bin-link/S-1"), true, tree.Text("bin-link/S-1"), true, r + "/bin-link/S-1",
-       r + "/Vol/$RECYCLE.BIN/S-1", false, SystemFolder::RecycleBin},
-      {u"missing.wv", false, u"missing.wv", false, "", "", false, SystemFolder::None},
-      {u"", false, u"", false, "", "", false, SystemFolder::None},
+      {u"." + sep, true, u".", true, P(u"/R/Vol/Music"), P(u"/R/Vol/Music"), false,
+       SystemFolder::None, false},
+      {u"a.wv", true, u"a.wv", false, P(u"/R/Vol/Music/a.wv"), P(u"/R/Vol/Music/a.wv"), false,
+       SystemFolder::None, false},
+      {u"..", true, u"..", true, P(u"/R/Vol"), P(u"/R/Vol"), true, SystemFolder::None, false},
+      {P(u"/R/vol-link/"), true, P(u"/R/vol-link"), true, P(u"/R/vol-link"), P(u"/R/Vol"), true,
+       SystemFolder::None, false},
+      {P(u"/R/bin-link/S-1"), true, P(u"/R/bin-link/S-1"), true, P(u"/R/bin-link/S-1"),
+       P(u"/R/Vol/$RECYCLE.BIN/S-1"), false, SystemFolder::RecycleBin, false},
+      {P(u"/R/kernel-link"), true, P(u"/R/kernel-link"), true, P(u"/R/kernel-link"),
+       P(u"/R/kernel/self"), false, SystemFolder::None, true},
+      {u"missing.wv", false, u"missing.wv", false, u"", u"", false, SystemFolder::None, false},
+      {u"", false, u"", false, u"", u"", false, SystemFolder::None, false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(Bytes(row.typed));
     Target target;
     target.absolute = u"stale";
-    EXPECT_EQ(ResolveTarget(row.typed, target, mounts), row.valid);
+    EXPECT_EQ(ResolveTarget(row.typed, target, drives, tree), row.valid);
     EXPECT_EQ(target.typed, row.cleaned);
     if (!row.valid) {
       EXPECT_TRUE(target.absolute.empty());
       continue;
     }
     EXPECT_EQ(target.folder, row.folder);
-    EXPECT_EQ(Bytes(target.absolute), row.absolute);
-    EXPECT_EQ(Bytes(target.resolved), row.resolved);
+    EXPECT_EQ(target.absolute, row.absolute);
+    EXPECT_EQ(target.resolved, row.resolved);
     EXPECT_EQ(target.drive, row.drive);
     EXPECT_EQ(target.systemFolder, row.system);
-    EXPECT_FALSE(target.kernelFileSystem);
-    EXPECT_EQ(target.IsSystemPath(), row.system != SystemFolder::None);
+    EXPECT_EQ(target.kernelFileSystem, row.kernel);
+    EXPECT_EQ(target.IsSystemPath(), row.system != SystemFolder::None || row.kernel);
   }
-  // The kernel's own file systems, by the system's own table.
-  Target proc;
-  ASSERT_TRUE(ResolveTarget(u"/proc/self", proc));
-  EXPECT_TRUE(proc.kernelFileSystem);
-  EXPECT_TRUE(proc.IsSystemPath());
-}
-
-TEST(PathClassify, ProcessMountTableKnowsTheRoot) {
-  TempTree tree;
-  ASSERT_TRUE(tree.Ok() && tree.Folder("F"));
-  EXPECT_TRUE(IsDrive(u"/"));
-  EXPECT_FALSE(IsDrive(tree.Text("F")));
-  EXPECT_FALSE(IsRecycleBin(tree.Text("F")));
-  EXPECT_FALSE(IsVolumeInfoFolder(tree.Text("F")));
-  std::u16string name;
-  EXPECT_FALSE(FirstFolderName(u"/", name));
 }
 
 }  // namespace

@@ -70,12 +70,12 @@ void LookUp(int dirFd, const char* name, ListingRecord& record) {
 
 }  // namespace
 
-struct FolderListing::Open {
+struct SystemListing::Open {
   DIR* dir;
   int fd;  // the listing's own descriptor, for lookups relative to the folder
 };
 
-FolderListing::FolderListing(std::u16string_view path) {
+SystemListing::SystemListing(std::u16string_view path) {
   const PathAt at(EncodeBytes(path));
   if (!at.Ok()) {
     problem_ = ErrorText(at.Error());
@@ -111,14 +111,14 @@ FolderListing::FolderListing(std::u16string_view path) {
   open_ = std::make_unique<Open>(Open{dir, fd});
 }
 
-FolderListing::~FolderListing() { Close(); }
+SystemListing::~SystemListing() { Close(); }
 
-void FolderListing::Close() {
+void SystemListing::Close() {
   if (open_) ::closedir(open_->dir);
   open_.reset();
 }
 
-bool FolderListing::Next(ListingRecord& record) {
+bool SystemListing::Next(ListingRecord& record) {
   if (!open_) return false;
   for (;;) {
     errno = 0;
@@ -170,7 +170,7 @@ bool FolderListing::Next(ListingRecord& record) {
   }
 }
 
-bool FolderListing::Describe(ListingRecord& record) const {
+bool SystemListing::Describe(ListingRecord& record) const {
   if (!open_) return false;
   const std::string name = EncodeBytes(record.name);
   struct statx sx;

@@ -101,14 +101,14 @@ uint64_t Combine(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) <<
 
 }  // namespace
 
-struct FolderListing::Open {
+struct SystemListing::Open {
   HANDLE find = INVALID_HANDLE_VALUE;
   bool pending = false;  // `data` holds an item not yet handed out
   WIN32_FIND_DATAW data{};
   std::wstring folder;  // the folder's system path, for lookups of its items
 };
 
-FolderListing::FolderListing(std::u16string_view path) {
+SystemListing::SystemListing(std::u16string_view path) {
   std::wstring folder;
   if (!SystemPath(path, folder)) {
     problem_ = ErrorText(ERROR_INVALID_NAME);
@@ -142,14 +142,14 @@ FolderListing::FolderListing(std::u16string_view path) {
   open_ = std::move(open);
 }
 
-FolderListing::~FolderListing() { Close(); }
+SystemListing::~SystemListing() { Close(); }
 
-void FolderListing::Close() {
+void SystemListing::Close() {
   if (open_ && open_->find != INVALID_HANDLE_VALUE) FindClose(open_->find);
   open_.reset();
 }
 
-bool FolderListing::Next(ListingRecord& record) {
+bool SystemListing::Next(ListingRecord& record) {
   if (!open_) return false;
   for (;;) {
     if (!open_->pending) {
@@ -186,7 +186,7 @@ bool FolderListing::Next(ListingRecord& record) {
   }
 }
 
-bool FolderListing::Describe(ListingRecord& record) const {
+bool SystemListing::Describe(ListingRecord& record) const {
   if (!open_) return false;
   if (!record.isLink) {
     if (record.kind == ItemKind::File) return true;

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::vector<std::string> Names(FolderListing& listing) {
+std::vector<std::string> Names(SystemListing& listing) {
   std::vector<std::string> names;
   ListingRecord record;
   while (listing.Next(record)) names.push_back(EncodeBytes(record.name));
@@ -33,7 +33,7 @@ TEST(FileListing, PathsLongerThanTheLimitWorkWhetherAbsoluteOrRelative) {
   for (const std::string& folder : {tree.Path(deep), deep, "./" + deep + "sub/.."}) {
     SCOPED_TRACE(folder.substr(0, 20));
     const std::u16string f = DecodeBytes(folder);
-    FolderListing listing(f);
+    SystemListing listing(f);
     ASSERT_TRUE(listing.Ok()) << EncodeBytes(listing.Problem());
     std::vector<std::string> names = Names(listing);
     std::sort(names.begin(), names.end());
@@ -65,7 +65,7 @@ TEST(FileListing, PathsLongerThanTheLimitWorkWhetherAbsoluteOrRelative) {
   }
   // A name longer than any file system takes is refused, not cut.
   EXPECT_EQ(ItemKindOf(tree.Text(deep + std::string(5000, 'n'))), ItemKind::Missing);
-  FolderListing tooLong(tree.Text(std::string(5000, 'n')));
+  SystemListing tooLong(tree.Text(std::string(5000, 'n')));
   EXPECT_FALSE(tooLong.Ok());
   EXPECT_EQ(tooLong.Problem(), u"file name too long");
 }
@@ -82,7 +82,7 @@ TEST(FileListing, AFolderThatCannotBeOpenedSaysWhy) {
       {tree.Text("file/below"), u"not a directory"},
   };
   for (const auto& row : rows) {
-    FolderListing listing(row.path);
+    SystemListing listing(row.path);
     EXPECT_FALSE(listing.Ok());
     EXPECT_EQ(listing.Problem(), row.problem) << EncodeBytes(row.path);
     ListingRecord record;

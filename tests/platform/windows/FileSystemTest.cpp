@@ -45,7 +45,7 @@ class FileSystemTest : public testing::Test {
   }
   std::set<std::u16string> Names(const std::u16string& relative) const {
     std::set<std::u16string> names;
-    FolderListing listing(Path(relative));
+    SystemListing listing(Path(relative));
     EXPECT_TRUE(listing.Ok());
     ListingRecord record;
     while (listing.Next(record)) names.insert(record.name);
@@ -60,7 +60,7 @@ TEST_F(FileSystemTest, ListingsGiveNamesAsStoredAndWhatEachItemIs) {
                                   u"caf\u00e9 \U0001F3B5.wv"};
   for (const auto& name : files) ASSERT_TRUE(MakeFile(name, "12345")) << EncodeBytes(name);
   ASSERT_TRUE(MakeFolder(u"album.wv"));
-  FolderListing listing(Path(u""));
+  SystemListing listing(Path(u""));
   ASSERT_TRUE(listing.Ok());
   std::set<std::u16string> seen;
   ListingRecord record;
@@ -128,16 +128,16 @@ TEST_F(FileSystemTest, PathsPastTwoHundredSixtyCharacters) {
 TEST_F(FileSystemTest, AFolderHasOneIdentityWhateverThePath) {
   ASSERT_TRUE(MakeFolder(u"one"));
   ASSERT_TRUE(MakeFolder(u"two"));
-  FolderListing direct(Path(u"one"));
-  FolderListing roundabout(Path(u"two\\..\\one"));
-  FolderListing other(Path(u"two"));
+  SystemListing direct(Path(u"one"));
+  SystemListing roundabout(Path(u"two\\..\\one"));
+  SystemListing other(Path(u"two"));
   ASSERT_TRUE(direct.Ok() && roundabout.Ok() && other.Ok());
   EXPECT_EQ(direct.Id(), roundabout.Id());
   EXPECT_FALSE(direct.Id() == other.Id());
   EXPECT_TRUE(Names(u"one").empty());
-  EXPECT_FALSE(FolderListing(Path(u"missing")).Ok());
+  EXPECT_FALSE(SystemListing(Path(u"missing")).Ok());
   ASSERT_TRUE(MakeFile(u"file"));
-  EXPECT_FALSE(FolderListing(Path(u"file")).Ok());
+  EXPECT_FALSE(SystemListing(Path(u"file")).Ok());
 }
 
 TEST_F(FileSystemTest, StreamsOpenRegularFilesOnly) {
