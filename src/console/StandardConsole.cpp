@@ -129,7 +129,6 @@ class StandardPlainConsole : private StandardSinks, public PlainConsole {
   StandardPlainConsole(std::unique_ptr<TerminalSession> session, bool keyPrompt)
       : PlainConsole(*sink, kDefaultWidth, session ? nullptr : errors.get()),
         keyPrompt_(keyPrompt),
-        noteStream_(session ? StandardStream::Output : StandardStream::Error),
         session_(std::move(session)) {}
   ~StandardPlainConsole() override { Finish(); }
 
@@ -147,12 +146,11 @@ class StandardPlainConsole : private StandardSinks, public PlainConsole {
     if (session_) session_->WaitForKey([this] { session_->Service([] {}, [] {}); });
   }
   void SetInterruptNote(std::u16string_view text) override {
-    SetStandardEndNote(noteStream_, ShownBytes(text));
+    SetStandardEndNote(session_ ? StandardStream::Output : StandardStream::Error, ShownBytes(text));
   }
 
  private:
   bool keyPrompt_;
-  StandardStream noteStream_;
   std::unique_ptr<TerminalSession> session_;
 };
 

@@ -265,4 +265,87 @@ TEST(FileFinderOnLinux, RecordsSizeAndCreationTimeAndSortsByThem) {
   EXPECT_EQ(Paths(upper), expected);
 }
 
+// The search's rules for drives and for the path as given, on a real tree where the kernel
+// resolves the links and the absolute forms are read back from the disk.
+TEST(FileFinderOnLinux, SystemFoldersDirectlyBelowADriveAreNotEntered) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Ok());
+  // "T/My Vol" is a mount point, its name escaped as the kernel writes it.
+  std::string escaped;
+  for (const char c : tree.Path("My Vol")) {
+    if (c == ' ')
+      escaped += "\\040";
+    else
+      escaped += c;
+  }
+  const MountTable mounts = MountTable::FromMountInfo(
+      "28 1 254:0 / / rw - ext4 /dev/vda rw\n"
+      "40 28 8:1 / " +
+      escaped + " rw,nosuid - vfat /dev/sdb1 rw\n");
+  for (const char* rel :
+       {"My Vol/RECYCLER/r1.wv", "My Vol/$Recycle.Bin/r2.wv", "My Vol/.Trash-1000/r3.wv",
+        "My Vol/.trash/r4.wv", "My Vol/lost+found/r5.wv", "My Vol/System Volume Information/r6.wv",
+        "My Vol/.Trash-x/keep1.wv", "My Vol/music/RECYCLER/keep2.wv", "My Vol/keep3.wv",
+        "RECYCLER/keep4.wv"}) {
+    ASSERT_TRUE(tree.File(rel)) << rel;
+  }
+  // Links into a recycle bin are judged by where they lead.
+  ASSERT_TRUE(tree.Link("My Vol/music/bin", "../RECYCLER"));
+  ASSERT_TRUE(tree.Link("outside", "My Vol/$Recycle.Bin"));
+
+  FileFinder finder(mounts);
+  finder.Search(SortByName, false, DecodeBytes(tree.Root()), u"*.wv");
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < finder.Count(); ++i) names.push_back(BaseName(finder.PathAt(i)));
+  std::sort(names.begin(), names.end());
+  // RECYCLER in T is no system folder: T is not a drive in this table.
+  EXPECT_EQ(names, (std::vector<std::string>{"keep1.wv", "keep2.wv", "keep3.wv", "keep4.wv"}));
+}
+
+TEST(FileFinderOnLinux, FolderTextIsUsedAsGivenAndAbsoluteFormsNameTheSameFiles) {
+  TempTree tree;
+  ASSERT_TRUE(tree.Ok());
+  ASSERT_TRUE(tree.File("F/x.wv") && tree.File("F/S/y.wv") && tree.Link("L", "F/S"));
+  ScopedCurrentFolder here(tree.Root());
+  const std::string r = tree.Root();
+  const struct {
+    std::u16string folder;
+    std::vector<std::u16string> expected;
+    std::vector<std::string> absolute;
+    size_t folderProblems;
+  } rows[] = {
+      {u"F", {u"F/S/y.wv", u"F/x.wv"}, {r + "/F/S/y.wv", r + "/F/x.wv"}, 0},
+      {u"F/", {u"F/S/y.wv", u"F/x.wv"}, {r + "/F/S/y.wv", r + "/F/x.wv"}, 0},  // one separator
+      {u"./F", {u"./F/S/y.wv", u"./F/x.wv"}, {r + "/F/S/y.wv", r + "/F/x.wv"}, 0},
+      {u"F/S/..", {u"F/S/../S/y.wv", u"F/S/../x.wv"}, {r + "/F/S/y.wv", r + "/F/x.wv"}, 0},
+      // L leads to F/S, so L/.. is F: its ".." must stay for the path to name the same file.
+      {u"L/..", {u"L/../S/y.wv", u"L/../x.wv"}, {r + "/L/../S/y.wv", r + "/L/../x.wv"}, 0},
+      {DecodeBytes(r + "/F"),
+       {tree.Text("F/S/y.wv"), tree.Text("F/x.wv")},
+       {r + "/F/S/y.wv", r + "/F/x.wv"},
+       0},
+      {u"missing", {}, {}, 1},
+      {u"F/x.wv", {}, {}, 1},  // a file is no folder to search
+  };
+  for (const auto& row : rows) {
+    FileFinder finder;
+    EXPECT_TRUE(finder.Search(SortByName, false, row.folder, u"*.wv"));
+    EXPECT_EQ(Paths(finder), row.expected) << EncodeBytes(row.folder);
+    std::vector<std::string> absolute;
+    for (uint32_t i = 0; i < finder.Count(); ++i) {
+      absolute.push_back(EncodeBytes(finder.EntryAt(i)->absolute));
+      std::string content;
+      EXPECT_TRUE(ReadWhole(DecodeBytes(absolute.back()), content)) << absolute.back();
+    }
+    EXPECT_EQ(absolute, row.absolute) << EncodeBytes(row.folder);
+    EXPECT_EQ(finder.FolderProblems().size(), row.folderProblems) << EncodeBytes(row.folder);
+  }
+  // The problem folder's path is made absolute the same way.
+  FileFinder finder;
+  finder.Search(SortByName, false, u"./missing/", u"*.wv");
+  ASSERT_EQ(finder.FolderProblems().size(), 1u);
+  EXPECT_EQ(finder.FolderProblems()[0].path, u"./missing/");
+  EXPECT_EQ(EncodeBytes(finder.FolderProblems()[0].absolute), r + "/missing");
+}
+
 }  // namespace

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 
 #include "discovery/PathClassify.h"
 #include "discovery/TempTree.h"
 #include "platform/Paths.h"
 #include "platform/Utf.h"
+#include "platform/linux/Drives.h"
 
 namespace {
 
@@ -110,6 +112,78 @@ TEST(PathClassifyOnLinux, ATargetOnTheKernelsOwnFileSystemIsASystemPath) {
   ASSERT_TRUE(ResolveTarget(tree.Text("F"), folder));
   EXPECT_FALSE(folder.kernelFileSystem);
   EXPECT_FALSE(folder.IsSystemPath());
+}
+
+// The same questions on a real tree with a real mount table, where the kernel resolves the
+// links: the made-up tree must not be the only one that answers them.
+// A drive (a mount point) Vol with a recycle bin and a file in Vol/Music, links to the bin and
+// to the drive, and Vol/Music as the current folder.
+class PathClassifyOnARealVolume : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tree.Ok());
+    ASSERT_TRUE(tree.Folder("Vol/$RECYCLE.BIN/S-1") && tree.File("Vol/Music/a.wv") &&
+                tree.Link("bin-link", "Vol/$RECYCLE.BIN") && tree.Link("vol-link", "Vol"));
+    mounts = MountTable::FromMountInfo("1 0 0:1 / / rw - x x rw\n50 1 0:9 / " + tree.Path("Vol") +
+                                       " rw - x x rw\n");
+    here.emplace(tree.Path("Vol/Music"));
+  }
+
+  TempTree tree;
+  MountTable mounts = MountTable::FromMountInfo("");
+  std::optional<ScopedCurrentFolder> here;
+};
+
+TEST_F(PathClassifyOnARealVolume, LinksAndRelativePathsAreJudgedWhereTheyLead) {
+  EXPECT_TRUE(IsRecycleBin(tree.Text("bin-link/S-1"), mounts));
+  EXPECT_TRUE(IsRecycleBin(u"../$RECYCLE.BIN", mounts));
+  EXPECT_FALSE(IsRecycleBin(u".", mounts));
+  EXPECT_TRUE(IsDrive(tree.Text("vol-link"), mounts));
+  EXPECT_TRUE(IsDrive(u"..", mounts));
+  EXPECT_FALSE(IsDrive(u".", mounts));
+}
+
+TEST_F(PathClassifyOnARealVolume, ATargetIsLookedAtOnceWithBothAbsoluteForms) {
+  const std::string r = tree.Root();
+  const struct {
+    std::u16string typed;
+    bool valid;
+    std::u16string cleaned;
+    bool folder;
+    std::string absolute;  // as text, links kept
+    std::string resolved;  // links resolved
+    bool drive;
+    SystemFolder system;
+  } rows[] = {
+      {u"./", true, u".", true, r + "/Vol/Music", r + "/Vol/Music", false, SystemFolder::None},
+      {u"a.wv", true, u"a.wv", false, r + "/Vol/Music/a.wv", r + "/Vol/Music/a.wv", false,
+       SystemFolder::None},
+      {u"..", true, u"..", true, r + "/Vol", r + "/Vol", true, SystemFolder::None},
+      {tree.Text("vol-link/"), true, tree.Text("vol-link"), true, r + "/vol-link", r + "/Vol", true,
+       SystemFolder::None},
+      {tree.Text("bin-link/S-1"), true, tree.Text("bin-link/S-1"), true, r + "/bin-link/S-1",
+       r + "/Vol/$RECYCLE.BIN/S-1", false, SystemFolder::RecycleBin},
+      {u"missing.wv", false, u"missing.wv", false, "", "", false, SystemFolder::None},
+      {u"", false, u"", false, "", "", false, SystemFolder::None},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(Bytes(row.typed));
+    Target target;
+    target.absolute = u"stale";
+    EXPECT_EQ(ResolveTarget(row.typed, target, mounts), row.valid);
+    EXPECT_EQ(target.typed, row.cleaned);
+    if (!row.valid) {
+      EXPECT_TRUE(target.absolute.empty());
+      continue;
+    }
+    EXPECT_EQ(target.folder, row.folder);
+    EXPECT_EQ(Bytes(target.absolute), row.absolute);
+    EXPECT_EQ(Bytes(target.resolved), row.resolved);
+    EXPECT_EQ(target.drive, row.drive);
+    EXPECT_EQ(target.systemFolder, row.system);
+    EXPECT_FALSE(target.kernelFileSystem);
+    EXPECT_EQ(target.IsSystemPath(), row.system != SystemFolder::None);
+  }
 }
 
 TEST(PathClassifyOnLinux, ProcessMountTableKnowsTheRoot) {
