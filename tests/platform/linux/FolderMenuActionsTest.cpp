@@ -126,6 +126,16 @@ class ActionTest : public ::testing::Test {
     fs::create_symlink("/bin/sh", bin_ + "/sh");
   }
 
+  // Only these terminals are installed, and nothing is recorded yet.
+  void StartOver(const std::vector<std::string>& terminals) {
+    fs::remove_all(bin_);
+    fs::create_directories(bin_);
+    fs::create_symlink("/bin/sh", bin_ + "/sh");
+    for (const std::string& t : terminals) AddTerminal(t);
+    fs::remove_all(records_);
+    fs::create_directories(records_);
+  }
+
   // A terminal emulator that writes its name and arguments, NUL-separated, to a record file.
   void AddTerminal(const std::string& name) {
     const std::string path = bin_ + "/" + name;
@@ -192,12 +202,7 @@ TEST_F(ActionTest, ScriptStartsTheProgramOnEachSelectedFolder) {
   ::chmod(script.c_str(), 0755);
   for (const TerminalRow& row : kTerminalRows) {
     SCOPED_TRACE(row.installed[0]);
-    fs::remove_all(bin_);
-    fs::create_directories(bin_);
-    fs::create_symlink("/bin/sh", bin_ + "/sh");
-    for (const std::string& t : row.installed) AddTerminal(t);
-    fs::remove_all(records_);
-    fs::create_directories(records_);
+    StartOver(row.installed);
 
     ASSERT_EQ(Execute({script, folder, "relative dir"}), 0);
     std::vector<std::vector<std::string>> expected;
@@ -236,12 +241,7 @@ TEST_F(ActionTest, ServiceMenuStartsTheProgramOnTheClickedFolder) {
   ASSERT_TRUE(ParseExec(exec, folder, argv)) << exec;
   for (const TerminalRow& row : kTerminalRows) {
     SCOPED_TRACE(row.installed[0]);
-    fs::remove_all(bin_);
-    fs::create_directories(bin_);
-    fs::create_symlink("/bin/sh", bin_ + "/sh");
-    for (const std::string& t : row.installed) AddTerminal(t);
-    fs::remove_all(records_);
-    fs::create_directories(records_);
+    StartOver(row.installed);
     ASSERT_EQ(Execute(argv), 0);
     std::vector<std::string> expected = row.expected;
     expected.push_back(kNastyPath);
